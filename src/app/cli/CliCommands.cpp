@@ -1,0 +1,112 @@
+#include "app/cli/CliCommands.h"
+
+#include "config/PathHelpers.h"
+#include "config/ZephraSettings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace wc::cli {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage()
+{
+    err() << "usage: wavecatchery-cli COMMAND [ARGUMENTS]\n"
+             "commands:\n"
+             "  scramble TEXT              scrambled form of TEXT (service address files, stored passwords)\n"
+             "  unscramble HEX             plain text of a scrambled value\n"
+             "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n";
+    err().flush();
+    return 2;
+}
+
+// The folder of the program's data files: beside the program, unless the
+// environment names another (used by tests and by the demo).
+QString programDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
+    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
+}
+
+int scramble(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage();
+    out() << Scramble(args.first(), TZephraSettings::ScrambleKey()) << '\n';
+    return 0;
+}
+
+int unscramble(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usage();
+    const QString text = args.first();
+    for (QChar ch : text) {
+        if (!ch.isDigit() && !QStringLiteral("abcdefABCDEF").contains(ch)) {
+            err() << "unscramble: not a hexadecimal text: " << text << '\n';
+            return 1;
+        }
+    }
+    out() << Unscramble(text, TZephraSettings::ScrambleKey()) << '\n';
+    return 0;
+}
+
+int settings(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i).compare(QLatin1String("-INIPATH"), Qt::CaseInsensitive) != 0 || i + 1 >= args.size()) {
+            err() << "settings: expected -INIPATH FILE pairs, got: " << args.at(i) << '\n';
+            return 2;
+        }
+        ++i;
+    }
+    TZephraSettings store(SettingsEnvironment::fromSystem(programDir(), args));
+    QJsonObject object;
+    const auto all = store.AllSettings();
+    for (const auto &[name, value] : all)
+        object.insert(name, QJsonValue::fromVariant(value));
+    out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return 0;
+}
+
+} // namespace
+
+int Run(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return usage();
+    const QString command = arguments.first();
+    const QStringList rest = arguments.mid(1);
+    int code = 0;
+    if (command == QLatin1String("scramble"))
+        code = scramble(rest);
+    else if (command == QLatin1String("unscramble"))
+        code = unscramble(rest);
+    else if (command == QLatin1String("settings"))
+        code = settings(rest);
+    else {
+        err() << "unknown command: " << command << '\n';
+        code = usage();
+    }
+    out().flush();
+    err().flush();
+    return code;
+}
+
+} // namespace wc::cli

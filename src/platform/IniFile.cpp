@@ -1,0 +1,178 @@
+#include "platform/IniFile.h"
+
+#include "platform/Windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <SimpleIni.h>
+
+#include <list>
+
+namespace wc {
+
+struct IniFile::Data {
+    CSimpleIniA ini;
+    Data()
+        : ini(/*isUtf8*/ true, /*multiKey*/ false, /*multiLine*/ false)
+    {
+        ini.SetSpaces(false); // key=value, as the platform's own INI files are written
+        ini.SetQuotes(false);
+    }
+};
+
+namespace {
+
+std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
+
+QString fromUtf8(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+    , m_data(std::make_unique<Data>())
+{
+}
+
+IniFile::~IniFile() = default;
+
+void IniFile::refresh() const
+{
+    const QFileInfo info(m_path);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+    if (size == m_loadedSize && time == m_loadedTime)
+        return;
+    m_loadedSize = size;
+    m_loadedTime = time;
+    m_data = std::make_unique<Data>();
+    if (size < 0)
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (!isValidUtf8(bytes))
+        bytes = Windows1252::decode(bytes).toUtf8();
+    m_data->ini.LoadData(bytes.constData(), size_t(bytes.size()));
+}
+
+bool IniFile::save()
+{
+    std::string out;
+    if (m_data->ini.Save(out) < 0)
+        return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(out.data(), qint64(out.size()));
+    if (!file.commit())
+        return false;
+    const QFileInfo info(m_path);
+    m_loadedSize = info.size();
+    m_loadedTime = info.lastModified();
+    return true;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    refresh();
+    return m_data->ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr) != nullptr;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &fallback) const
+{
+    refresh();
+    const char *value = m_data->ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
+    return value ? fromUtf8(value) : fallback;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int fallback) const
+{
+    const QString text = readString(section, key, QString()).trimmed();
+    bool ok = false;
+    int value = text.toInt(&ok, 10);
+    if (!ok && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    return ok ? value : fallback;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool fallback) const
+{
+    return readInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    refresh();
+    if (m_data->ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value).c_str()) < 0)
+        return false;
+    if (save())
+        return true;
+    m_loadedSize = -2; // force a re-read so memory matches the file again
+    return false;
+}
+
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    return writeInteger(section, key, value ? 1 : 0);
+}
+
+bool IniFile::eraseKey(const QString &section, const QString &key)
+{
+    refresh();
+    if (!m_data->ini.Delete(utf8(section).c_str(), utf8(key).c_str()))
+        return true;
+    return save();
+}
+
+bool IniFile::eraseSection(const QString &section)
+{
+    refresh();
+    if (!m_data->ini.Delete(utf8(section).c_str(), nullptr))
+        return true;
+    return save();
+}
+
+QStringList IniFile::sections() const
+{
+    refresh();
+    CSimpleIniA::TNamesDepend names;
+    m_data->ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList result;
+    for (const auto &entry : names)
+        result << fromUtf8(entry.pItem);
+    return result;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    refresh();
+    CSimpleIniA::TNamesDepend names;
+    m_data->ini.GetAllKeys(utf8(section).c_str(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList result;
+    for (const auto &entry : names)
+        result << fromUtf8(entry.pItem);
+    return result;
+}
+
+} // namespace wc

@@ -1,0 +1,15 @@
+# Fails when a headless target's link closure names QtWidgets, or when the
+# command-line program loads it.
+file(READ ${REPORT} report)
+string(REGEX MATCHALL "[^\n]*Widgets[^\n]*" hits "${report}")
+if(hits)
+  message(FATAL_ERROR "headless targets link QtWidgets:\n${hits}")
+endif()
+execute_process(COMMAND ldd ${CLI} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd failed on ${CLI}")
+endif()
+if(libs MATCHES "Widgets")
+  message(FATAL_ERROR "${CLI} loads QtWidgets")
+endif()
+message(STATUS "headless targets are free of QtWidgets")

@@ -1,0 +1,78 @@
+#include "config/SystemHelpers.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace wc;
+using wc::test::TempDir;
+
+TEST(SystemHelpers, FormatSeconds)
+{
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", 3725), "01:02:05");
+    EXPECT_EQ(FormatSeconds("nn:ss", 65), "01:05");
+    EXPECT_EQ(FormatSeconds("h:n:s", 3725), "1:2:5");
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", 0), "00:00:00");
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", 86399), "23:59:59");
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", 86400), "??:??");
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", 90000), "??:??");
+    EXPECT_EQ(FormatSeconds("hh:nn:ss", -1), "??:??");
+    EXPECT_EQ(FormatSeconds("'Zeit' nn\"m\"", 120), "Zeit 02m");
+}
+
+TEST(SystemHelpers, UniqueFileName)
+{
+    TempDir dir;
+    EXPECT_EQ(UniqueFileName(dir.file("a.b.mp3")), dir.file("a.b.mp3"));
+    dir.write("a.b.mp3", "x");
+    EXPECT_EQ(UniqueFileName(dir.file("a.b.mp3")), dir.file("a.b_1.mp3"));
+    dir.write("a.b_1.mp3", "x");
+    EXPECT_EQ(UniqueFileName(dir.file("a.b.mp3")), dir.file("a.b_2.mp3"));
+    dir.write("my.dir/song", "x");
+    EXPECT_EQ(UniqueFileName(dir.file("my.dir/song")), dir.file("my.dir/song_1"));
+}
+
+TEST(SystemHelpers, RunProgramThatCannotStartFailsAtOnceAndLeavesWindowEnabled)
+{
+    bool enabled = true;
+    int changes = 0;
+    SetMainWindowAccess({[&] { return enabled; }, [&](bool on) { enabled = on; ++changes; }});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(RunProgram("/no/such/program --x", false, true));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(RunProgram("", false, false));
+    SetMainWindowAccess({});
+}
+
+TEST(SystemHelpers, RunProgramWaitsWithTheMainWindowDisabled)
+{
+    bool enabled = true;
+    QList<bool> states;
+    SetMainWindowAccess({[&] { return enabled; }, [&](bool on) { enabled = on; states << on; }});
+    TempDir dir;
+    const QString marker = dir.file("done");
+    EXPECT_TRUE(RunProgram(QStringLiteral("sh -c \"sleep 0.3; touch '%1'\"").arg(marker), true, true));
+    EXPECT_TRUE(QFile::exists(marker)) << "returned only after the program ended";
+    EXPECT_EQ(states, QList<bool>({false, true}));
+    SetMainWindowAccess({});
+}
+
+TEST(SystemHelpers, NamesFoldersAndDrives)
+{
+    EXPECT_FALSE(UserLoginName().isEmpty());
+    EXPECT_FALSE(MachineName().isEmpty());
+    EXPECT_FALSE(ProgramVersion().isEmpty());
+    EXPECT_TRUE(TempFolder().endsWith('/'));
+    EXPECT_FALSE(UserMusicFolder().endsWith('/'));
+    EXPECT_GT(DiskSize("/"), 0);
+    EXPECT_GE(DiskFree("/"), 0);
+    EXPECT_EQ(DiskSize("/no/such/mount"), -1);
+    QStringList list{"stale"};
+    const bool any = ListRemovableDrives(list);
+    EXPECT_EQ(any, !list.isEmpty());
+    EXPECT_FALSE(list.contains("stale"));
+}

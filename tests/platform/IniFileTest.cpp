@@ -1,0 +1,101 @@
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using wc::IniFile;
+using wc::test::TempDir;
+
+TEST(IniFile, MissingFileReadsDefaultsAndFirstWriteCreatesIt)
+{
+    TempDir dir;
+    IniFile ini(dir.file("a.ini"));
+    EXPECT_EQ(ini.readString("S", "K", "dflt"), "dflt");
+    EXPECT_EQ(ini.readInteger("S", "N", 7), 7);
+    EXPECT_FALSE(QFile::exists(dir.file("a.ini")));
+    ASSERT_TRUE(ini.writeString("S", "K", "v"));
+    EXPECT_EQ(TempDir::read(dir.file("a.ini")), "[S]\nK=v\n");
+}
+
+TEST(IniFile, SectionsAndKeysIgnoreLetterCase)
+{
+    TempDir dir;
+    dir.write("a.ini", "[Global]\nLanguage=1\n");
+    IniFile ini(dir.file("a.ini"));
+    EXPECT_EQ(ini.readInteger("GLOBAL", "language", 0), 1);
+    ini.writeInteger("global", "LANGUAGE", 2);
+    EXPECT_EQ(TempDir::read(dir.file("a.ini")), "[Global]\nLanguage=2\n");
+}
+
+TEST(IniFile, EveryWriteReachesTheFileAndForeignContentSurvives)
+{
+    TempDir dir;
+    const QByteArray original = "; kept comment\n[OTHER]\nUnknown=x y z\n\n[GLOBAL]\n; about the key\nAutoUpdate=1\n";
+    dir.write("a.ini", original);
+    IniFile ini(dir.file("a.ini"));
+    ini.writeBool("GLOBAL", "AutoUpdate", false);
+    IniFile fresh(dir.file("a.ini"));
+    EXPECT_FALSE(fresh.readBool("GLOBAL", "AutoUpdate", true));
+    const QByteArray written = TempDir::read(dir.file("a.ini"));
+    EXPECT_TRUE(written.contains("; kept comment")) << written.constData();
+    EXPECT_TRUE(written.contains("; about the key")) << written.constData();
+    EXPECT_TRUE(written.contains("Unknown=x y z")) << written.constData();
+}
+
+TEST(IniFile, ReadsSeeChangesOfOtherWriters)
+{
+    TempDir dir;
+    dir.write("a.ini", "[S]\nK=1\n");
+    IniFile ini(dir.file("a.ini"));
+    EXPECT_EQ(ini.readInteger("S", "K", 0), 1);
+    IniFile other(dir.file("a.ini"));
+    other.writeString("S", "K", "22");
+    EXPECT_EQ(ini.readInteger("S", "K", 0), 22);
+}
+
+TEST(IniFile, NumbersAndBooleans)
+{
+    struct Case {
+        const char *text;
+        int integer;  // read with fallback -9
+        bool flag;    // read with fallback false
+    };
+    const Case cases[] = {
+        {"0", 0, false}, {"1", 1, true}, {"-1", -1, true}, {"42", 42, true},
+        {" 5 ", 5, true}, {"abc", -9, false}, {"", -9, false}, {"1.5", -9, false},
+    };
+    TempDir dir;
+    IniFile ini(dir.file("a.ini"));
+    for (const Case &c : cases) {
+        ini.writeString("S", "K", QString::fromLatin1(c.text));
+        EXPECT_EQ(ini.readInteger("S", "K", -9), c.integer) << c.text;
+        EXPECT_EQ(ini.readBool("S", "K", false), c.flag) << c.text;
+    }
+    ini.writeBool("S", "B", true);
+    EXPECT_EQ(ini.readString("S", "B", ""), "1");
+    ini.writeBool("S", "B", false);
+    EXPECT_EQ(ini.readString("S", "B", ""), "0");
+}
+
+TEST(IniFile, UnicodeValuesAndOldWindows1252FilesLoseNothing)
+{
+    TempDir dir;
+    // Written by an older installation: "UseDFÜ" and "Müller €" in Windows-1252.
+    dir.write("old.ini", "[WWW-INTERNET]\nUseDF\xDC=1\n[LOGIN]\nName=M\xFCller \x80\n");
+    IniFile ini(dir.file("old.ini"));
+    EXPECT_EQ(ini.readString("WWW-INTERNET", QStringLiteral("UseDFÜ"), ""), "1");
+    EXPECT_EQ(ini.readString("LOGIN", "Name", ""), QStringLiteral("Müller €"));
+    ini.writeString("LOGIN", "Other", QStringLiteral("日本語 ☃"));
+    IniFile fresh(dir.file("old.ini"));
+    EXPECT_EQ(fresh.readString("LOGIN", "Name", ""), QStringLiteral("Müller €"));
+    EXPECT_EQ(fresh.readString("LOGIN", "Other", ""), QStringLiteral("日本語 ☃"));
+    EXPECT_EQ(fresh.readString("WWW-INTERNET", QStringLiteral("UseDFÜ"), ""), "1");
+}
+
+TEST(IniFile, FailedWriteKeepsTheFileAndReportsFalse)
+{
+    TempDir dir;
+    IniFile ini(dir.file("missing-folder/a.ini"));
+    EXPECT_FALSE(ini.writeString("S", "K", "v"));
+    EXPECT_EQ(ini.readString("S", "K", "dflt"), "dflt");
+}
