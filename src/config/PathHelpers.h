@@ -8,6 +8,8 @@ namespace wc {
 // Appends '/' when the path has no file extension and does not already end
 // with a separator; a path with an extension is returned unchanged.
 QString WithBackslash(const QString &path);
+// The folder path with exactly one trailing '/' added when it has none.
+QString WithSeparator(const QString &folder);
 // Removes one trailing separator ('/' or '\').
 QString WithoutBackslash(const QString &path);
 // Creates the folder and its missing parents; true when it exists afterwards.

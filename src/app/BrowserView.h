@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace wc {
+
+// An embedded web page. The program's browsers show no context menu and send
+// the client's user agent. The real one is Qt WebEngine; tests and machines
+// without it use the plain text-browser twin.
+class TBrowserView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    static QString UserAgent() { return QStringLiteral("brimwave Client 1.1"); }
+
+    virtual void Navigate(const QUrl &url) = 0;
+    virtual QUrl CurrentUrl() const = 0;
+
+signals:
+    void LoadFinished(bool ok);
+};
+
+using BrowserFactory = std::function<TBrowserView *(QWidget *parent)>;
+// Replaces the factory CreateBrowser uses (null restores the default).
+void SetBrowserFactory(BrowserFactory factory);
+TBrowserView *CreateBrowser(QWidget *parent);
+
+// The plain twin: local HTML through QTextBrowser, no network, no scripts.
+TBrowserView *CreateTextBrowser(QWidget *parent);
+// The Qt WebEngine browser.
+TBrowserView *CreateWebBrowser(QWidget *parent);
+
+} // namespace wc

@@ -1,0 +1,58 @@
+// Wavecatchery.FM: the desktop client of the music-recording service.
+
+#include "app/AppArt.h"
+#include "app/FormIntro.h"
+#include "app/FormStart.h"
+#include "config/ZephraSettings.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+
+namespace {
+
+// The folder of the program's data files: beside the program, unless the
+// environment names another.
+QString programDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
+    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the web engine needs it
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Wavecatchery.FM"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Wavecatchery.FM"));
+    QApplication::setWindowIcon(wc::AppIcon());
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    wc::TZephraSettings settings(wc::SettingsEnvironment::fromSystem(programDir(), arguments));
+    wc::InstallSettings(&settings);
+
+    // One instance per user: a second start wakes the first and ends.
+    wc::SingleInstance instance(settings.AppName());
+    if (!instance.claim())
+        return 0;
+
+    int result = 0;
+    {
+        auto intro = std::make_unique<wc::TIntro>();
+        intro->show();
+        intro->repaint();
+        QCoreApplication::processEvents();
+        intro->Advance(90);
+        wc::TFormStart form;
+        QObject::connect(&instance, &wc::SingleInstance::wakeRequested, &form, &wc::TFormStart::WakeUp);
+        form.Startup();
+        intro->Advance(10);
+        form.show();
+        intro.reset();
+        result = QApplication::exec();
+    }
+    wc::InstallSettings(nullptr);
+    return result;
+}
