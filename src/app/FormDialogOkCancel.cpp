@@ -7,13 +7,14 @@
 namespace wc {
 
 TFormDialogOkCancel::TFormDialogOkCancel(QWidget *parent, const QString &objectName)
-    : TFormFPDialogGlobal(parent, objectName)
+    : TFormFPDialogGlobal(parent, objectName.isEmpty() ? QStringLiteral("FormDialogOkCancel") : objectName)
     , m_ok(new QPushButton(QStringLiteral("Ok"), ButtonBack()->parentWidget()))
 {
     m_ok->setObjectName(QStringLiteral("ButtonOk"));
     m_ok->setDefault(true);
     ButtonColumn()->addWidget(m_ok);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    ApplyLanguage(this);
 }
 
 void TFormDialogOkCancel::showEvent(QShowEvent *event)

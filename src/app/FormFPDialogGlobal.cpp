@@ -25,7 +25,7 @@ QPushButton *columnButton(QWidget *parent, const QString &name, const QString &c
 } // namespace
 
 TFormFPDialogGlobal::TFormFPDialogGlobal(QWidget *parent, const QString &objectName)
-    : TFormFPDialogMain(parent, objectName)
+    : TFormFPDialogMain(parent, objectName.isEmpty() ? QStringLiteral("FormFPDialogGlobal") : objectName)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +74,7 @@ TFormFPDialogGlobal::TFormFPDialogGlobal(QWidget *parent, const QString &objectN
         CloseExpert();
     }
     RestoreDesignSize = true;
+    ApplyLanguage(this); // the column's captions; subclasses apply again in FinishCreate
 }
 
 void TFormFPDialogGlobal::SetVideoTopic(const QString &text)

@@ -129,7 +129,13 @@ void ApplyLanguageToAll()
 TFormFPDialogMain::TFormFPDialogMain(QWidget *parent, const QString &objectName)
     : QDialog(parent)
 {
-    setObjectName(objectName.isEmpty() ? QString::fromLatin1(metaObject()->className()).mid(1) : objectName);
+    // Default: the class name without namespace and 'T' (here always this
+    // class's; the classes below pass their own default).
+    setObjectName(objectName.isEmpty()
+                      ? QString::fromLatin1(metaObject()->className()).section(QLatin1String("::"), -1).mid(1)
+                      : objectName);
+    // Windows that never reach FinishCreate still follow language switches.
+    TFormFPDialogMain::RegisterTranslatedProperties();
     qApp->installEventFilter(this);
 }
 

@@ -686,6 +686,9 @@ void TFormStart::ApplicationHint(const QString &hint)
 {
     const qsizetype cut = hint.indexOf(QLatin1String("\n\r"));
     m_statusText->setText(cut >= 0 ? hint.left(cut) : hint);
+    // Between hints the panel tells that the service is out of reach.
+    if (hint.isEmpty() && !Online)
+        m_statusText->setText(Settings().Text(QStringLiteral("TXT_Offline")));
 }
 
 void TFormStart::WakeUp()
