@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,14 @@ TEST(SystemHelpers, NamesFoldersAndDrives)
     EXPECT_FALSE(ProgramVersion().isEmpty());
     EXPECT_TRUE(TempFolder().endsWith('/'));
     EXPECT_FALSE(UserMusicFolder().endsWith('/'));
-    EXPECT_GT(DiskSize("/"), 0);
-    EXPECT_GE(DiskFree("/"), 0);
+    // A chroot or container may hide its root from the mount table; the sizes
+    // are then unknown (-1) rather than wrong.
+    if (QStorageInfo(QDir::tempPath()).isValid()) {
+        EXPECT_GT(DiskSize(QDir::tempPath()), 0);
+        EXPECT_GE(DiskFree(QDir::tempPath()), 0);
+    } else {
+        EXPECT_EQ(DiskSize(QDir::tempPath()), -1);
+    }
     EXPECT_EQ(DiskSize("/no/such/mount"), -1);
     QStringList list{"stale"};
     const bool any = ListRemovableDrives(list);
