@@ -9,7 +9,7 @@ packages=(
   qt6-websockets-dev qt6-l10n-tools libgl1-mesa-dev qt6-svg-dev
   libavformat-dev libavcodec-dev libswresample-dev libavfilter-dev libavutil-dev
   portaudio19-dev libsoundtouch-dev libsimpleini-dev libzip-dev libasound2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   lame mp3gain ffmpeg xvfb xauth xdg-utils fonts-dejavu-core
 )
 

@@ -4,6 +4,7 @@
 #include "app/FormStart.h"
 #include "config/GlobalSettings.h"
 #include "config/ZephraSettings.h"
+#include "library/PlayList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,24 +14,35 @@ namespace wc {
 
 namespace {
 
-// Until the playlist model takes over: knows no entries, creates a missing
-// playlist file and never overwrites one.
-class NullRecordPlaylist final : public IRecordPlaylist {
+// The day's record playlist as the main window files recorded songs into it.
+class PlayListRecordPlaylist final : public IRecordPlaylist {
 public:
-    void Clear() override {}
-    bool LoadFromFile(const QString &path) override { return QFileInfo::exists(path); }
+    void Clear() override { m_list.Clear(); }
+    bool LoadFromFile(const QString &path) override
+    {
+        m_list.LoadFromFile(path);
+        return !m_list.FileName().isEmpty();
+    }
     bool SaveToFile(const QString &path) override
     {
-        if (QFileInfo::exists(path))
-            return true;
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly);
+        m_list.SaveToFile(path);
+        return QFileInfo::exists(path);
     }
-    bool AddFile(const QString &) override { return false; }
-    int CurrentDurationSeconds() const override { return 0; }
-    QString CurrentFullPath() const override { return QString(); }
-    bool WriteCurrentTags(const QString &) override { return false; }
-    void DeleteCurrent() override {}
+    bool AddFile(const QString &path) override { return m_list.AddFile(path) >= 0; }
+    int CurrentDurationSeconds() const override { return DaysToWholeSeconds(m_list.Duration()); }
+    QString CurrentFullPath() const override { return m_list.FullPath(); }
+    bool WriteCurrentTags(const QString &encoderText) override
+    {
+        if (!m_list.Current())
+            return false;
+        WriteTags(m_list.Artist(), m_list.Title(), m_list.Comment(), m_list.Album(), m_list.Year(), m_list.Genre(),
+                  m_list.FullPath(), encoderText);
+        return true;
+    }
+    void DeleteCurrent() override { m_list.Delete(m_list.CurrentIndex()); }
+
+private:
+    TPlayList m_list;
 };
 
 QUrl offlinePage(const QString &templateText)
@@ -53,6 +65,6 @@ void TStartHooks::LoadWishList(TFormStart &form)
     form.WishListBrowser()->Navigate(offlinePage(TZephraSettings::WishlistOfflinePage()));
 }
 
-IRecordPlaylist *TStartHooks::CreateRecordPlaylist() { return new NullRecordPlaylist; }
+IRecordPlaylist *TStartHooks::CreateRecordPlaylist() { return new PlayListRecordPlaylist; }
 
 } // namespace wc

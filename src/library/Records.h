@@ -42,6 +42,10 @@ protected:
     // Moves a record; the current index stays as it is.
     void MoveRecord(int curIndex, int newIndex);
     void SetCurrentIndex(int index) { m_currentIndex = index; }
+    // Direct access for whole-list work; the cursor does not move. Indexes
+    // must be valid.
+    TRecord *RecordAt(int index) const { return m_records.at(index); }
+    void SetRecordAt(int index, TRecord *rec) { m_records[index] = rec; }
 
 private:
     QList<TRecord *> m_records;

@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -76,4 +77,123 @@ TEST(Cli, BadInputGivesAMessageAndNonZeroExit)
         EXPECT_FALSE(run.err.isEmpty()) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
+}
+
+namespace {
+
+// A minimal MPEG 1 Layer III song: two 417-byte frames, the first with a
+// Xing header stating 60 seconds.
+QByteArray tinySong()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    QByteArray song = frame;
+    const quint32 frames = 2297, bytes = frames * 417;
+    QByteArray xing("Xing\0\0\0\3", 8);
+    for (quint32 value : {frames, bytes})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            xing += char((value >> shift) & 0xFF);
+    song.replace(36, xing.size(), xing);
+    return song + frame;
+}
+
+} // namespace
+
+TEST(Cli, TagThenInfoRoundTrip)
+{
+    wc::test::TempDir dir;
+    const QString song = dir.write("Abba - Waterloo.mp3", tinySong());
+    const CliRun tagged = cli({"tag", song, "--title", QStringLiteral("Waterloo ☃"), "--artist", "ABBA", "--year", "1974",
+                               "--genre", "Pop", "--encoder", "recorded by Wavecatchery.FM"});
+    ASSERT_EQ(tagged.code, 0) << tagged.err.toStdString();
+    const CliRun kept = cli({"tag", song, "--album", "Waterloo"});
+    ASSERT_EQ(kept.code, 0) << kept.err.toStdString();
+
+    const CliRun info = cli({"info", song});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    const QJsonArray all = QJsonDocument::fromJson(info.out.toUtf8()).array();
+    ASSERT_EQ(all.size(), 1);
+    const QJsonObject v2 = all.at(0)["ID3v2"].toObject();
+    EXPECT_TRUE(v2["Exists"].toBool());
+    EXPECT_EQ(v2["Title"].toString(), QStringLiteral("Waterloo ☃"));
+    EXPECT_EQ(v2["Artist"].toString(), "ABBA") << "a value not given keeps what the file holds";
+    EXPECT_EQ(v2["Album"].toString(), "Waterloo");
+    EXPECT_EQ(v2["Year"].toString(), "1974");
+    EXPECT_EQ(v2["Genre"].toString(), "Pop");
+    EXPECT_EQ(v2["Encoder"].toString(), "recorded by Wavecatchery.FM");
+    const QJsonObject mpeg = all.at(0)["MPEG"].toObject();
+    EXPECT_EQ(mpeg["BitRate"].toInt(), 128);
+    EXPECT_EQ(mpeg["SampleRate"].toInt(), 44100);
+    EXPECT_TRUE(mpeg["VBR"].toObject()["Found"].toBool());
+    EXPECT_TRUE(mpeg["Frame"].toObject()["Found"].toBool());
+    const QJsonObject entry = all.at(0)["Entry"].toObject();
+    EXPECT_EQ(entry["Artist"].toString(), "ABBA");
+    EXPECT_EQ(entry["Duration"].toInt(), 60);
+    EXPECT_EQ(entry["Gain"].toInt(), 256);
+    EXPECT_TRUE(entry["DisplayLine"].toString().contains("01:00")) << entry["DisplayLine"].toString().toStdString();
+}
+
+TEST(Cli, PlaylistSortedAsJson)
+{
+    wc::test::TempDir dir;
+    for (const char *name : {"C - Three.mp3", "A - One.mp3", "B - Two.mp3"})
+        dir.write(name, tinySong());
+    dir.write("list.m3u", "#EXTM3U\r\nC - Three.mp3\r\nA - One.mp3\r\nB - Two.mp3\r\n");
+    const CliRun run = cli({"playlist", dir.file("list.m3u"), "--sort", "1", "--descending"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonArray entries = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.at(0)["Artist"].toString(), "C");
+    EXPECT_EQ(entries.at(2)["Artist"].toString(), "A");
+    EXPECT_EQ(entries.at(0)["DisplayLine"].toString(), "  1 -01:00 Three -> C");
+}
+
+TEST(Cli, TextForms)
+{
+    const struct {
+        QStringList args;
+        QString out;
+    } cases[] = {
+        {{"text", "normalise", "AC/DC"}, "AC-DC"},
+        {{"text", "normalise-dash", "AC/DC"}, "AC DC"},
+        {{"text", "artist", QStringLiteral("Die Ärzte (live)")}, QStringLiteral("DIE ÄRZTE LIVE")},
+        {{"text", "title", "hello-world"}, "Hello World"},
+        {{"text", "name", "rock'n'roll - best of"}, "Rocknroll - Best Of"},
+        {{"text", "various", "Sampler 2006"}, "true"},
+        {{"text", "various", "Vanessa"}, "false"},
+        {{"text", "token", "2", "Artist - Title"}, "TITLE"},
+        {{"text", "captoken", "2", "artist - the title"}, "The Title"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.code, 0) << c.args.join(' ').toStdString();
+        EXPECT_EQ(run.out, c.out + "\n") << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(Cli, BadSongsAreRefusedAndLeftAlone)
+{
+    wc::test::TempDir dir;
+    const QString text = dir.write("notes.mp3", QByteArray(4000, 'x'));
+    const struct {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{"info", dir.file("missing.mp3")}, 1},
+        {{"info", text}, 1},
+        {{"tag", text, "--title", "x"}, 1},
+        {{"tag", dir.file("missing.mp3"), "--title", "x"}, 1},
+        {{"tag", text, "--bogus", "x"}, 2},
+        {{"playlist", dir.file("missing.m3u")}, 1},
+        {{"playlist", text, "--format", "7"}, 2},
+        {{"text", "token", "x", "abc"}, 2},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty()) << c.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(wc::test::TempDir::read(text), QByteArray(4000, 'x')) << "a refused file is not changed";
 }

@@ -1,5 +1,7 @@
 #include "app/AppFixture.h"
 #include "app/FormStart.h"
+#include "library/Mp3Fixture.h"
+#include "metadata/MPEGaudio.h"
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
 
@@ -382,4 +384,29 @@ TEST(SingleInstanceProgram, SecondStartEndsAtOnceWithExitCodeZero)
     EXPECT_EQ(first.state(), QProcess::Running) << "the first instance keeps running";
     first.kill();
     first.waitForFinished();
+}
+
+class FormStartFilingTest : public wc::test::AppTest {};
+
+TEST_F(FormStartFilingTest, RecordedSongsAreTaggedIntoTheDaysPlaylistOrDeleted)
+{
+    TFormStart form; // the real record playlist
+    const int minimum = settings().MinDuration();
+    const QString kept = wc::test::WriteMp3(settings().MusicDir() + "Abba - Waterloo.MP3", minimum + 1.4);
+    const QString shortSong = wc::test::WriteMp3(settings().MusicDir() + "Abba - Intro.MP3", minimum + 0.6);
+
+    form.SongRecorded(kept);
+    QCoreApplication::processEvents();
+    form.SongRecorded(shortSong);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(shortSong)) << "exactly MinDuration whole seconds is too short";
+    const QByteArray playlist = wc::test::TempDir::read(form.RecordPlaylistPath);
+    EXPECT_EQ(playlist, kept.toUtf8() + "\r\n");
+    wc::TMPEGaudio analyser;
+    analyser.LoadFromFile(kept);
+    EXPECT_EQ(analyser.ID3v2().Encoder(), "recorded by Wavecatchery.FM");
+    EXPECT_EQ(analyser.ID3v2().Title(), "Waterloo");
+    EXPECT_EQ(analyser.ID3v2().Artist(), "ABBA");
 }

@@ -1,5 +1,8 @@
 #include "app/cli/CliCommands.h"
 
+#include "app/cli/CliSupport.h"
+#include "app/cli/LibraryCommands.h"
+
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
 
@@ -13,17 +16,8 @@ namespace wc::cli {
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+QTextStream &out() { return Out(); }
+QTextStream &err() { return Err(); }
 
 int usage()
 {
@@ -31,7 +25,13 @@ int usage()
              "commands:\n"
              "  scramble TEXT              scrambled form of TEXT (service address files, stored passwords)\n"
              "  unscramble HEX             plain text of a scrambled value\n"
-             "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n";
+             "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n"
+             "  info FILE...               tags, MPEG data and playlist entry of songs, as JSON\n"
+             "  tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G] [--comment C] [--encoder E]\n"
+             "                             writes the tags of a song; values not given keep what the file holds\n"
+             "  playlist FILE [--format 0|4] [--sort KEY [--descending]]  the entries of a playlist, as JSON\n"
+             "  text normalise|normalise-dash|artist|title|name|various TEXT\n"
+             "  text token|captoken N TEXT  the normalised forms of a text\n";
     err().flush();
     return 2;
 }
@@ -87,6 +87,44 @@ int settings(const QStringList &args)
 
 } // namespace
 
+QTextStream &Out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &Err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+bool ParseOptions(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions,
+                  Options &options, QString &error)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            options.positional << arg;
+            continue;
+        }
+        const QString name = arg.mid(2);
+        if (flagOptions.contains(name)) {
+            options.flags << name;
+        } else if (valueOptions.contains(name)) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("option %1 needs a value").arg(arg);
+                return false;
+            }
+            options.values.insert(name, args.at(++i));
+        } else {
+            error = QStringLiteral("unknown option %1").arg(arg);
+            return false;
+        }
+    }
+    return true;
+}
+
 int Run(const QStringList &arguments)
 {
     if (arguments.isEmpty())
@@ -100,6 +138,14 @@ int Run(const QStringList &arguments)
         code = unscramble(rest);
     else if (command == QLatin1String("settings"))
         code = settings(rest);
+    else if (command == QLatin1String("info"))
+        code = InfoCommand(rest);
+    else if (command == QLatin1String("tag"))
+        code = TagCommand(rest);
+    else if (command == QLatin1String("playlist"))
+        code = PlaylistCommand(rest);
+    else if (command == QLatin1String("text"))
+        code = TextCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();

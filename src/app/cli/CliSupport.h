@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QTextStream>
+
+// Shared plumbing of the command-line front end's commands.
+namespace wc::cli {
+
+QTextStream &Out();
+QTextStream &Err();
+
+// Exit codes: 0 done, 1 a file or value could not be handled, 2 bad usage.
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+// Options "--name value" after the positional arguments. Returns false (and
+// names the problem in error) for an unknown option or a missing value.
+struct Options {
+    QStringList positional;
+    QHash<QString, QString> values;   // by name without dashes
+    QStringList flags;                // options without value
+};
+bool ParseOptions(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions,
+                  Options &options, QString &error);
+
+} // namespace wc::cli

@@ -1,0 +1,777 @@
+#include "library/PlayList.h"
+
+#include "metadata/ID3v1.h"
+#include "metadata/ID3v2.h"
+#include "metadata/MPEGaudio.h"
+#include "metadata/Normalise.h"
+#include "platform/Windows1252.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+namespace wc {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// "Name.ext" -> "Name " (the extension replaced by one blank).
+QString extensionToBlank(const QString &text)
+{
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return (dot >= 0 ? text.left(dot) : text) + QLatin1Char(' ');
+}
+
+QString afterFirstDash(const QString &text)
+{
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : text.mid(dash + 1);
+}
+
+QString beforeFirstDash(const QString &text)
+{
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : text.left(dash);
+}
+
+// A path written on Windows (drive letter, UNC) separates with backslashes
+// too; on Linux a backslash is an ordinary character of a file name.
+bool isWindowsPath(const QString &path)
+{
+    return (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
+        || path.startsWith(QLatin1String("\\\\"));
+}
+
+qsizetype lastSeparator(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return isWindowsPath(path) ? std::max(slash, path.lastIndexOf(QLatin1Char('\\'))) : slash;
+}
+
+QString fileNameOf(const QString &path) { return path.mid(lastSeparator(path) + 1); }
+
+// The folder part of a song path with exactly one closing separator.
+QString folderOf(const QString &path)
+{
+    QString folder = path.left(lastSeparator(path) + 1);
+    const bool windows = isWindowsPath(path);
+    const auto separatorAt = [&](qsizetype i) {
+        return folder.at(i) == QLatin1Char('/') || (windows && folder.at(i) == QLatin1Char('\\'));
+    };
+    while (folder.size() > 1 && separatorAt(folder.size() - 2))
+        folder.remove(folder.size() - 2, 1);
+    return folder;
+}
+
+QString minutesSeconds(double days)
+{
+    const int seconds = DaysToWholeSeconds(days);
+    return QStringLiteral("%1:%2").arg((seconds / 60) % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A line of a playlist file written on Windows (drive letter, UNC path) is
+// kept as it stands; a line that is not absolute is relative to the list.
+bool isRelativeLine(const QString &line)
+{
+    if (line.startsWith(QLatin1Char('/')))
+        return false;
+    const bool driveLetter = line.size() >= 2 && line.at(1) == QLatin1Char(':') && line.at(0).isLetter();
+    return !driveLetter && !line.contains(QLatin1String("\\\\")) && !line.contains(QLatin1Char(':'));
+}
+
+QString decodePlaylistBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = Windows1252::decode(bytes); // lists written by older programs
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+int numberOrDefault(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && !text.contains(QLatin1Char(' ')) ? value : fallback;
+}
+
+} // namespace
+
+void TPlayListType::SetCommentText(const QString &text)
+{
+    const QString cut = text.left(CommentSize);
+    CommentBuffer = cut + QString(CommentSize - cut.size(), QChar(0));
+    CommentLength = int(cut.size());
+}
+
+int TPlayListType::DurationSeconds() const { return DaysToWholeSeconds(Duration); }
+
+double SecondsToDays(double seconds) { return seconds / kSecondsPerDay; }
+
+int DaysToWholeSeconds(double days) { return int(std::lround(days * kSecondsPerDay)); }
+
+TMPEGaudio &MPEGAnalyser()
+{
+    static TMPEGaudio analyser;
+    return analyser;
+}
+
+QString CommentPrefix(int rating, int situation, int gain)
+{
+    const QString ratingText = QString::number(rating).left(1);
+    const QString situationText = situation < 10 ? QStringLiteral("0%1").arg(situation) : QString::number(situation);
+    return ratingText + situationText + (gain > 0 ? QLatin1Char('+') : QLatin1Char('-'))
+        + QStringLiteral("%1").arg(std::abs(gain), 3, 10, QLatin1Char('0'));
+}
+
+void WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
+               const QString &year, const QString &genre, const QString &fileName, const QString &encoder)
+{
+    TMPEGaudio &analyser = MPEGAnalyser();
+    analyser.LoadFromFile(fileName);
+    TID3v2 &v2 = analyser.ID3v2();
+    v2.SetTitle(title);
+    v2.SetArtist(artist);
+    v2.SetComment(comment);
+    v2.SetAlbum(album);
+    v2.SetYear(year);
+    v2.SetGenre(genre);
+    if (!encoder.isEmpty())
+        v2.SetEncoder(encoder);
+    bool written = v2.SaveToFile(fileName);
+
+    TID3v1 &v1 = analyser.ID3v1();
+    const auto writeV1 = [&] {
+        v1.SetTitle(title);
+        v1.SetArtist(artist);
+        v1.SetComment(comment);
+        v1.SetAlbum(album);
+        v1.SetYear(year);
+        v1.SetGenreID(quint8(GenreIndexOf(genre)));
+        return v1.SaveToFile(fileName);
+    };
+    if (v1.Exists())
+        written = writeV1();
+    if (!written)
+        writeV1(); // at least an ID3v1 tag when the ID3v2 one cannot be written
+}
+
+// ---------------------------------------------------------------------------
+
+TPlayList::TPlayList(QObject *parent)
+    : QObject(parent)
+{
+    MPEGAnalyser();
+}
+
+TPlayList::~TPlayList()
+{
+    m_strings = nullptr;
+    Clear();
+}
+
+TPlayListType *TPlayList::SelectEntry(int index)
+{
+    Select(index);
+    return Current();
+}
+
+QString TPlayList::PathKey(const TPlayListType &entry) { return (entry.Path + entry.FileName).toUpper(); }
+
+QString TPlayList::TitleKey(const QString &title, const QString &artist)
+{
+    return title.toUpper() + QChar(0) + artist;
+}
+
+void TPlayList::IndexEntry(const TPlayListType &entry, int delta)
+{
+    const auto count = [delta](QHash<QString, int> &keys, const QString &key) {
+        const int n = keys.value(key) + delta;
+        if (n > 0)
+            keys.insert(key, n);
+        else
+            keys.remove(key);
+    };
+    count(m_pathKeys, PathKey(entry));
+    count(m_titleKeys, TitleKey(entry.Title, entry.Artist));
+}
+
+void TPlayList::Delete(int index)
+{
+    Select(index);
+    if (!Current())
+        return;
+    IndexEntry(*Current(), -1);
+    Modified = true;
+    delete m_current;
+    m_current = nullptr;
+    RemoveRecord(index);
+    if (m_strings && index < m_strings->size())
+        m_strings->removeAt(index);
+    emit OnChange();
+    emit OnDelete(index);
+}
+
+void TPlayList::Clear()
+{
+    TRecordList::Clear();
+    if (m_strings)
+        m_strings->clear();
+    emit OnChange();
+    emit OnClear();
+    Modified = false;
+}
+
+bool TPlayList::IsDuplicate(const QString &fileName, const QString &title, const QString &artist)
+{
+    const QString path = fileName.toUpper();
+    const QString upperTitle = title.toUpper();
+    // Artists are kept in upper case already; only others need converting.
+    const QString upperArtist = artist.isUpper() ? artist : artist.toUpper();
+    const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(path);
+    const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(upperTitle + QChar(0) + upperArtist);
+    if (!pathHit && !titleHit)
+        return false;
+    // A hit: find the first matching entry, which stays selected.
+    for (int i = 0; i < Count(); ++i) {
+        Select(i);
+        const TPlayListType &entry = *Current();
+        if (!AllowDuplicatePaths && (entry.Path + entry.FileName).toUpper() == path)
+            return true;
+        if (!AllowDuplicateTitles && entry.Title.toUpper() == upperTitle && entry.Artist == upperArtist)
+            return true;
+    }
+    return false;
+}
+
+void TPlayList::FillAudioInfo(TPlayListType &entry, const TMPEGaudio &analyser) const
+{
+    entry.FileLength = analyser.FileLength();
+    entry.BitRate = analyser.BitRate();
+    entry.SampleRateKHz = analyser.SampleRate() / 1000;
+    entry.ChannelMode = analyser.ChannelMode();
+    const double seconds = analyser.Duration();
+    // Whole seconds only, as the lists show and compare them.
+    entry.Duration = std::isfinite(seconds) && seconds >= 0 && seconds < kSecondsPerDay
+        ? SecondsToDays(std::floor(seconds))
+        : 0;
+}
+
+int TPlayList::AddFile(const QString &fileName, const QString &title, const QString &artist, const QString &comment,
+                       const QString &album, const QString &year, int genreID, bool highlighted)
+{
+    TMPEGaudio &analyser = MPEGAnalyser();
+    analyser.LoadFromFile(fileName);
+
+    QString Title = title, Artist = artist, Comment = comment, Album = album, Year = year;
+    int GenreID = genreID;
+    if (Title.isEmpty() || Artist.isEmpty()) {
+        if (analyser.ID3v1().Exists()) {
+            const TID3v1 &v1 = analyser.ID3v1();
+            Title = v1.Title();
+            Artist = v1.Artist();
+            Comment = v1.Comment();
+            Album = v1.Album();
+            Year = v1.Year();
+            GenreID = v1.GenreID();
+        }
+        if (analyser.ID3v2().Exists()) {
+            const TID3v2 &v2 = analyser.ID3v2();
+            Title = v2.Title();
+            Artist = v2.Artist();
+            Comment = v2.Comment();
+            Album = v2.Album();
+            Year = v2.Year();
+            GenreID = GenreIndexOf(v2.Genre());
+        }
+    }
+    const QString tagTitle = Title;
+    const QString tagArtist = Artist;
+    const QString name = fileNameOf(fileName);
+
+    if (IsVariousArtists(Artist)) {
+        const QString rest = extensionToBlank(afterFirstDash(name));
+        Artist = beforeFirstDash(rest);
+        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+        Title = dash < 0 ? rest : rest.mid(dash + 1);
+    }
+    if (Title.isEmpty()) {
+        const qsizetype dash = name.indexOf(QLatin1Char('-'));
+        Title = extensionToBlank((dash < 0 ? name : name.mid(dash + 1)).trimmed());
+    }
+    if (Title.trimmed().isEmpty())
+        Title = afterFirstDash(Normalise(tagTitle, false)).trimmed();
+    if (Title.isEmpty())
+        Title = DefaultTitle;
+    Title = NormaliseTitle(Title);
+    if (Artist.isEmpty())
+        Artist = beforeFirstDash(name).trimmed();
+    if (Artist.isEmpty())
+        Artist = beforeFirstDash(Normalise(tagArtist, false)).trimmed();
+    if (Artist.isEmpty())
+        Artist = DefaultArtist;
+    Artist = NormaliseArtist(Artist);
+
+    if (IsDuplicate(fileName, Title, Artist))
+        return -1;
+
+    Modified = true;
+    auto entry = std::make_unique<TPlayListType>();
+    entry->Index = Count();
+    entry->FileName = name;
+    entry->Path = folderOf(fileName);
+    entry->FileExists = QFileInfo(fileName).isFile();
+    entry->Highlighted = highlighted;
+    entry->Title = Title;
+    entry->Artist = Artist;
+    entry->SetCommentText(Comment);
+    entry->Album = NormaliseTitle(Album);
+    entry->Year = Year.left(4);
+    entry->Genre = GenreID < 0 ? QString() : GenreNameOf(unsigned(GenreID)).left(30);
+    entry->HasID3v1 = analyser.ID3v1().Exists();
+    entry->HasID3v2 = analyser.ID3v2().Exists();
+    FillAudioInfo(*entry, analyser);
+    IndexEntry(*entry, +1);
+    Append(entry.release());
+
+    const QString line = DisplayLine(Count());
+    if (m_strings)
+        m_strings->append(line);
+    emit OnChange();
+    emit OnAdd(line);
+    return Count() - 1;
+}
+
+void TPlayList::AddEntryCopy(const TPlayListType *entry)
+{
+    if (!entry)
+        return;
+    auto *copy = new TPlayListType(*entry);
+    copy->TagChanged = false;
+    IndexEntry(*copy, +1);
+    Append(copy);
+    if (m_strings)
+        m_strings->append(DisplayLine(Count()));
+}
+
+void TPlayList::MoveEntry(int fromIndex, int toIndex)
+{
+    if (fromIndex < 0 || fromIndex >= Count() || toIndex < 0 || toIndex >= Count())
+        return; // invalid moves are ignored
+    MoveRecord(fromIndex, toIndex);
+    if (m_strings && fromIndex < m_strings->size() && toIndex < m_strings->size())
+        m_strings->move(fromIndex, toIndex);
+    emit OnChange();
+    emit OnMove(fromIndex, toIndex);
+}
+
+void TPlayList::LoadFromFile(const QString &fileName)
+{
+    m_fileName.clear();
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    m_fileName = fileName;
+    const QString text = decodePlaylistBytes(file.readAll());
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the break after the last line ends it, it starts no new one
+    LoadFromStrings(lines);
+    Modified = false;
+}
+
+void TPlayList::LoadFromStrings(const QStringList &lines)
+{
+    Clear();
+    const QString folder = folderOf(QFileInfo(m_fileName).absoluteFilePath());
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        AddFile(isRelativeLine(line) ? folder + line : line, QString(), QString(), QString(), QString(), QString(), 254,
+                false);
+    }
+    if (Count() > 0)
+        Select(0);
+}
+
+void TPlayList::SaveToFile(const QString &fileName)
+{
+    QByteArray out;
+    for (int i = 0; i < Count(); ++i) {
+        const TPlayListType *entry = static_cast<const TPlayListType *>(RecordAt(i));
+        out += (entry->Path + entry->FileName).toUtf8();
+        out += "\r\n";
+    }
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(out);
+        file.commit();
+    }
+    Modified = false;
+}
+
+void TPlayList::SetFileName(const QString &fileName)
+{
+    m_fileName = fileName;
+    if (!fileName.isEmpty())
+        LoadFromFile(fileName);
+    Modified = false;
+}
+
+QString TPlayList::DisplayLine(int number) const
+{
+    const TPlayListType *entry = Current();
+    if (!entry || !m_strings)
+        return QString();
+    const QString mark = GainSet() ? QStringLiteral("+") : QStringLiteral("-");
+    const QString time = entry->Duration > 0 && entry->FileExists ? minutesSeconds(entry->Duration) : QStringLiteral("??:??");
+    const QString numberText = QStringLiteral("%1").arg(number, 3);
+    switch (DisplayFormat) {
+    case 0:
+        if (entry->Title != entry->Artist)
+            return QStringLiteral("%1 %2%3 %4 -> %5").arg(numberText, mark, time, entry->Title, entry->Artist);
+        return QStringLiteral("%1 %2%3 %4").arg(numberText, mark, time, entry->Title);
+    case 4:
+        return QStringLiteral("%1  %2%3  (%4 Kbit/s) -- [%5 MB]  :  %6 -> %7")
+            .arg(numberText, mark, time, QStringLiteral("%1").arg(entry->BitRate, 4),
+                 QStringLiteral("%1").arg(entry->FileLength / 1024.0 / 1024.0, 6, 'f', 2), entry->Title, entry->Artist);
+    default:
+        return QString();
+    }
+}
+
+void TPlayList::RefreshLine()
+{
+    const int index = CurrentIndex();
+    if (m_strings && index >= 0 && index < m_strings->size())
+        (*m_strings)[index] = DisplayLine(index + 1);
+}
+
+void TPlayList::RebuildLines()
+{
+    if (!m_strings)
+        return;
+    const int saved = CurrentIndex();
+    m_strings->clear();
+    for (int i = 0; i < Count(); ++i) {
+        Select(i);
+        m_strings->append(DisplayLine(i + 1));
+    }
+    Select(saved);
+}
+
+// --- fields of the current entry ------------------------------------------
+
+#define WC_CURRENT(expression, fallback) (Current() ? (expression) : (fallback))
+
+QString TPlayList::Title() const { return WC_CURRENT(Current()->Title, QString()); }
+QString TPlayList::Artist() const { return WC_CURRENT(Current()->Artist, QString()); }
+QString TPlayList::Album() const { return WC_CURRENT(Current()->Album, QString()); }
+QString TPlayList::Comment() const { return WC_CURRENT(Current()->Comment(), QString()); }
+QString TPlayList::Year() const { return WC_CURRENT(Current()->Year, QString()); }
+QString TPlayList::Genre() const { return WC_CURRENT(Current()->Genre, QString()); }
+QString TPlayList::Path() const { return WC_CURRENT(Current()->Path, QString()); }
+QString TPlayList::EntryFileName() const { return WC_CURRENT(Current()->FileName, QString()); }
+QString TPlayList::FullPath() const { return WC_CURRENT(Current()->Path + Current()->FileName, QString()); }
+bool TPlayList::FileExists() const { return WC_CURRENT(Current()->FileExists, false); }
+qint32 TPlayList::FileLength() const { return WC_CURRENT(Current()->FileLength, -1); }
+double TPlayList::Duration() const { return WC_CURRENT(Current()->Duration, 0.0); }
+qint32 TPlayList::SampleRateKHz() const { return WC_CURRENT(Current()->SampleRateKHz, -1); }
+qint32 TPlayList::BitRate() const { return WC_CURRENT(Current()->BitRate, -1); }
+QString TPlayList::ChannelMode() const { return WC_CURRENT(Current()->ChannelMode, QString()); }
+bool TPlayList::Marked() const { return WC_CURRENT(Current()->Marked, false); }
+bool TPlayList::Playing() const { return WC_CURRENT(Current()->Playing, false); }
+bool TPlayList::Highlighted() const { return WC_CURRENT(Current()->Highlighted, false); }
+qint32 TPlayList::UserValue() const { return WC_CURRENT(Current()->UserValue, -1); }
+qint32 TPlayList::StartPosition() const { return WC_CURRENT(Current()->StartPosition, 0); }
+QString TPlayList::ListName() const { return WC_CURRENT(Current()->ListName, QString()); }
+
+#undef WC_CURRENT
+
+int TPlayList::Rating() const
+{
+    const TPlayListType *entry = Current();
+    if (!entry || entry->CommentLength == 0)
+        return 0;
+    const QChar digit = entry->CommentBuffer.at(0);
+    return digit >= QLatin1Char('0') && digit <= QLatin1Char('6') ? digit.digitValue() : 0;
+}
+
+int TPlayList::Situation() const
+{
+    const TPlayListType *entry = Current();
+    return entry ? numberOrDefault(entry->CommentBuffer.mid(1, 2), 0) : 0;
+}
+
+int TPlayList::Gain() const
+{
+    const TPlayListType *entry = Current();
+    if (!entry || entry->CommentLength == 0)
+        return 256;
+    const int value = numberOrDefault(entry->CommentBuffer.mid(3, 4), 256);
+    return value >= 1000 ? 256 : value;
+}
+
+void TPlayList::SetTitle(const QString &value)
+{
+    if (!Current())
+        return;
+    IndexEntry(*Current(), -1);
+    Current()->Title = value;
+    IndexEntry(*Current(), +1);
+    Current()->TagChanged = true;
+    RefreshLine();
+}
+
+void TPlayList::SetArtist(const QString &value)
+{
+    if (!Current())
+        return;
+    IndexEntry(*Current(), -1);
+    Current()->Artist = value;
+    IndexEntry(*Current(), +1);
+    Current()->TagChanged = true;
+    RefreshLine();
+}
+
+void TPlayList::SetAlbum(const QString &value)
+{
+    if (!Current())
+        return;
+    Current()->Album = value;
+    Current()->TagChanged = true;
+}
+
+void TPlayList::SetGenre(const QString &value)
+{
+    if (!Current())
+        return;
+    Current()->Genre = value.left(30);
+    Current()->TagChanged = true;
+}
+
+void TPlayList::SetYear(const QString &value)
+{
+    if (!Current())
+        return;
+    Current()->Year = value.left(4);
+    Current()->TagChanged = true;
+}
+
+void TPlayList::SetDuration(double days)
+{
+    if (!Current())
+        return;
+    Current()->Duration = days;
+    RefreshLine();
+    emit OnChange();
+}
+
+void TPlayList::SetPlaying(bool value)
+{
+    if (!Current())
+        return;
+    Current()->Playing = value;
+    emit OnPlayingChange(value);
+    emit OnChange();
+}
+
+void TPlayList::SetMarked(bool value)
+{
+    if (Current())
+        Current()->Marked = value;
+}
+
+void TPlayList::SetHighlighted(bool value)
+{
+    if (Current())
+        Current()->Highlighted = value;
+}
+
+void TPlayList::SetUserValue(qint32 value)
+{
+    if (Current())
+        Current()->UserValue = value;
+}
+
+void TPlayList::SetStartPosition(qint32 value)
+{
+    if (Current())
+        Current()->StartPosition = value;
+}
+
+void TPlayList::SetListName(const QString &value)
+{
+    if (Current())
+        Current()->ListName = value;
+}
+
+void TPlayList::SetRating(int value)
+{
+    if (Current())
+        Current()->CommentBuffer[0] = value < 7 ? QString::number(value).at(0) : QLatin1Char('0');
+}
+
+void TPlayList::SetSituation(int value)
+{
+    if (!Current())
+        return;
+    const QString text = value > 9 ? QString::number(value).left(2) : QStringLiteral("0%1").arg(value);
+    Current()->CommentBuffer.replace(1, 2, text.left(2).leftJustified(2, QChar(0)));
+}
+
+void TPlayList::SetGain(int value)
+{
+    if (!Current())
+        return;
+    // Out of range means "no gain": written as +256, which reads back as
+    // none (a "-256" would read as a set gain of -256).
+    const bool outOfRange = std::abs(value) > 999;
+    const QString text = (value < 1 && !outOfRange ? QStringLiteral("-") : QStringLiteral("+"))
+        + QStringLiteral("%1").arg(outOfRange ? 256 : std::abs(value), 3, 10, QLatin1Char('0'));
+    Current()->CommentBuffer.replace(3, 4, text);
+}
+
+void TPlayList::RefreshAudioInfo()
+{
+    if (!Current())
+        return;
+    TMPEGaudio &analyser = MPEGAnalyser();
+    analyser.LoadFromFile(FullPath());
+    FillAudioInfo(*Current(), analyser);
+}
+
+// --- whole list -------------------------------------------------------------
+
+qint64 TPlayList::TotalFileLength()
+{
+    const int saved = CurrentIndex();
+    qint64 total = 0;
+    for (int i = 0; i < Count(); ++i) {
+        Select(i);
+        total += Current()->FileLength;
+    }
+    Select(saved);
+    return total;
+}
+
+double TPlayList::TotalDuration()
+{
+    const int saved = CurrentIndex();
+    double total = 0;
+    for (int i = 0; i < Count(); ++i) {
+        Select(i);
+        total += Current()->Duration;
+    }
+    Select(saved);
+    return total;
+}
+
+void TPlayList::Shuffle()
+{
+    if (Count() == 0)
+        return;
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    Select(0);
+    const bool held = Current()->Playing;
+    if (!(held && Count() < 2)) {
+        for (int n = 0; n < Count(); ++n) {
+            int a = int(random.bounded(Count()));
+            int b = int(random.bounded(Count()));
+            if (held) {
+                a = a == 0 ? 1 : a;
+                b = b == 0 ? 1 : b;
+            }
+            if (a < Count() && b < Count())
+                MoveRecord(a, b);
+        }
+    }
+    RebuildLines();
+}
+
+QString TPlayList::SortKey(int key, int position)
+{
+    Select(position);
+    const TPlayListType &entry = *Current();
+    switch (key) {
+    case 1: return entry.Artist;
+    case 2: return entry.Title;
+    case 3: return minutesSeconds(entry.Duration);
+    case 4: return entry.Path + entry.FileName;
+    case 5: return entry.Album;
+    case 6: return QString::number(entry.BitRate);
+    case 7: return QString::number(Rating());
+    case 8: return entry.ListName;
+    default: return QStringLiteral("%1").arg(entry.Index + 1, 5);
+    }
+}
+
+void TPlayList::Sort(int key)
+{
+    if (Count() == 0 || key > 8 || key < -1)
+        return;
+    const bool savedDescending = Descending;
+    const int savedIndex = CurrentIndex();
+    if (key == -1)
+        Descending = false;
+    Select(0);
+    const int first = Current()->Playing ? 1 : 0;
+
+    // Keys once, one stable sort, one permutation: the order the repeated
+    // passes of swaps settle in, without their quadratic cost.
+    struct Item {
+        QString key;
+        int position;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(Count() - first));
+    for (int p = first; p < Count(); ++p) {
+        Current()->Moved = false;
+        items.push_back({SortKey(key, p), p});
+        Current()->Moved = false;
+    }
+    // Collation keys once per entry: comparing them is a plain byte compare.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(items.size());
+    for (const Item &item : items)
+        keys.push_back(collator.sortKey(item.key));
+    std::vector<int> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (int i : order)
+        sorted.push_back(std::move(items[size_t(i)]));
+    items.swap(sorted);
+    if (Descending)
+        std::reverse(items.begin(), items.end());
+
+    std::vector<TRecord *> records;
+    records.reserve(items.size());
+    for (const Item &item : items)
+        records.push_back(RecordAt(item.position));
+    for (size_t k = 0; k < records.size(); ++k)
+        SetRecordAt(first + int(k), records[k]);
+
+    Descending = savedDescending;
+    Select(savedIndex);
+    RebuildLines();
+}
+
+} // namespace wc

@@ -1,0 +1,294 @@
+#include "library/Mp3Fixture.h"
+#include "library/PlayList.h"
+#include "metadata/ID3v1.h"
+#include "metadata/ID3v2.h"
+#include "metadata/MPEGaudio.h"
+#include "support/TempDir.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using wc::TPlayList;
+using wc::test::TempDir;
+using wc::test::WriteMp3;
+
+namespace {
+
+QStringList titles(TPlayList &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i) {
+        list.Select(i);
+        out << list.Title();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PlayList, TextsFromFileNamesAndTags)
+{
+    TempDir dir;
+    WriteMp3(dir.file("Abba - Waterloo.mp3"), 180);
+    WriteMp3(dir.file("Waterloo.mp3"), 180);
+    const QString various = WriteMp3(dir.file("01 - Queen - Bohemian Rhapsody.mp3"), 355);
+    wc::WriteTags("Various Artists", "", "", "", "", "", various, "");
+
+    const struct {
+        QString file, title, artist;
+    } cases[] = {
+        {"Abba - Waterloo.mp3", "Waterloo", "ABBA"},
+        {"Waterloo.mp3", "Waterloo", "VARIOUS"},
+        {"01 - Queen - Bohemian Rhapsody.mp3", "Bohemian Rhapsody", "QUEEN"},
+    };
+    for (const auto &c : cases) {
+        TPlayList list;
+        ASSERT_EQ(list.AddFile(dir.file(c.file)), 0) << c.file.toStdString();
+        EXPECT_EQ(list.Title(), c.title) << c.file.toStdString();
+        EXPECT_EQ(list.Artist(), c.artist) << c.file.toStdString();
+        EXPECT_TRUE(list.FileExists());
+        EXPECT_EQ(list.Path(), dir.path() + "/");
+        EXPECT_EQ(list.EntryFileName(), c.file);
+    }
+}
+
+TEST(PlayList, TagsWinOverTheFileName)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("x - y.mp3"), 200);
+    wc::WriteTags(QStringLiteral("Björk"), QStringLiteral("jóga"), "a comment", "homogenic", "1997", "Pop", song, "enc");
+    TPlayList list;
+    list.AddFile(song);
+    EXPECT_EQ(list.Artist(), QStringLiteral("BJÖRK"));
+    EXPECT_EQ(list.Title(), QStringLiteral("Joga")) << "ó is folded by the accent table";
+    EXPECT_EQ(list.Album(), "Homogenic");
+    EXPECT_EQ(list.Year(), "1997");
+    EXPECT_EQ(list.Genre(), "Pop");
+    EXPECT_EQ(list.Comment(), "a comment");
+    EXPECT_EQ(list.BitRate(), 128);
+    EXPECT_EQ(list.SampleRateKHz(), 44);
+}
+
+TEST(PlayList, DurationsAreWholeSecondsAndShowAsMinutesAndSeconds)
+{
+    TempDir dir;
+    TPlayList list;
+    QStringList lines;
+    list.AttachStrings(&lines);
+    list.AddFile(WriteMp3(dir.file("A - Long.mp3"), 3 * 60 + 45.7));
+    EXPECT_EQ(wc::DaysToWholeSeconds(list.Duration()), 225);
+    EXPECT_TRUE(lines.last().contains("03:45")) << lines.last().toStdString();
+    EXPECT_EQ(lines.last(), "  1 -03:45 Long -> A");
+    list.AddFile(WriteMp3(dir.file("B - Hour.mp3"), 61 * 60 + 0.2));
+    EXPECT_TRUE(lines.last().contains("01:00")) << lines.last().toStdString();
+    list.AddFile(dir.file("Missing - Song.mp3"));
+    EXPECT_EQ(lines.last(), "  3 -??:?? Song -> MISSING");
+    EXPECT_FALSE(list.FileExists());
+    EXPECT_EQ(list.FileLength(), 0);
+}
+
+TEST(PlayList, DuplicatesByPathOrByTitleAndArtist)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("Abba - Waterloo.mp3"), 180);
+    WriteMp3(dir.file("other/Abba - Waterloo.mp3"), 180);
+    TPlayList list;
+    EXPECT_EQ(list.AddFile(song), 0);
+    EXPECT_EQ(list.AddFile(song), -1);
+    list.AllowDuplicatePaths = true;
+    EXPECT_EQ(list.AddFile(song), -1) << "title and artist still match";
+    EXPECT_EQ(list.AddFile(dir.file("other/Abba - Waterloo.mp3")), -1);
+    list.AllowDuplicateTitles = true;
+    EXPECT_EQ(list.AddFile(dir.file("other/Abba - Waterloo.mp3")), 1);
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(PlayList, FileFormatReadsSkipsCommentsAndResolvesRelativeLines)
+{
+    TempDir dir;
+    WriteMp3(dir.file("lists/Rock/A - B.mp3"), 100);
+    WriteMp3(dir.file("music/C - D.mp3"), 100);
+    dir.write("lists/x.m3u", "#EXTM3U\r\n#EXTINF:123,A - B\r\nRock/A - B.mp3\n" + dir.file("music/C - D.mp3").toUtf8()
+                                 + "\rE:\\a.mp3\r\n\\\\Server\\Share\\b.mp3\r\n");
+    TPlayList list;
+    list.LoadFromFile(dir.file("lists/x.m3u"));
+    EXPECT_EQ(list.FileName(), dir.file("lists/x.m3u"));
+    ASSERT_EQ(list.Count(), 4);
+    const QStringList expected = {dir.file("lists/Rock/A - B.mp3"), dir.file("music/C - D.mp3"), "E:\\a.mp3",
+                                  "\\\\Server\\Share\\b.mp3"};
+    for (int i = 0; i < list.Count(); ++i) {
+        list.Select(i);
+        EXPECT_EQ(list.FullPath(), expected.at(i)) << i;
+    }
+    EXPECT_EQ(list.CurrentIndex(), 3);
+    EXPECT_FALSE(list.Modified);
+}
+
+TEST(PlayList, EmptyLineNamesTheListsOwnFolder)
+{
+    TempDir dir;
+    dir.write("x.m3u", "\r\n");
+    TPlayList list;
+    list.LoadFromFile(dir.file("x.m3u"));
+    ASSERT_EQ(list.Count(), 1);
+    list.Select(0);
+    EXPECT_EQ(list.EntryFileName(), "");
+    EXPECT_FALSE(list.FileExists());
+    EXPECT_EQ(list.Title(), "Unknown Title");
+    EXPECT_EQ(list.Artist(), "VARIOUS");
+
+    dir.write("empty.m3u", "");
+    list.LoadFromFile(dir.file("empty.m3u"));
+    EXPECT_EQ(list.Count(), 0) << "an empty file holds no line";
+}
+
+TEST(PlayList, SaveAndLoadKeepEntriesAndEveryFileName)
+{
+    TempDir dir;
+    TPlayList list;
+    const QStringList names = {QStringLiteral("Ärzte - Schrei nach Liebe.mp3"), QStringLiteral("坂本 - 戦場のメリークリスマス.mp3"),
+                               QStringLiteral("a\\b - c d.mp3")};
+    for (const QString &name : names)
+        list.AddFile(WriteMp3(dir.file(name), 120));
+    list.Select(1);
+    list.SaveToFile(dir.file("out.m3u"));
+    EXPECT_EQ(list.CurrentIndex(), 1) << "saving keeps the selection";
+    EXPECT_FALSE(list.Modified);
+    const QByteArray bytes = TempDir::read(dir.file("out.m3u"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 3);
+    EXPECT_TRUE(bytes.startsWith(dir.path().toUtf8() + "/")) << "full paths only";
+
+    TPlayList again;
+    again.LoadFromFile(dir.file("out.m3u"));
+    ASSERT_EQ(again.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        again.Select(i);
+        EXPECT_EQ(again.EntryFileName(), names.at(i));
+        EXPECT_TRUE(again.FileExists()) << names.at(i).toStdString();
+    }
+}
+
+TEST(PlayList, SortOrders)
+{
+    TempDir dir;
+    TPlayList list;
+    QStringList lines;
+    list.AttachStrings(&lines);
+    for (const char *name : {"X - C.mp3", "X - A.mp3", "X - B.mp3"})
+        list.AddFile(WriteMp3(dir.file(name), 60));
+    list.Sort(2);
+    EXPECT_EQ(titles(list), QStringList({"A", "B", "C"}));
+    EXPECT_TRUE(lines.first().startsWith("  1 ")) << "lines are rebuilt";
+    list.SetDescending();
+    list.Sort(2);
+    EXPECT_EQ(titles(list), QStringList({"C", "B", "A"}));
+    list.Sort(-1);
+    EXPECT_EQ(titles(list), QStringList({"C", "A", "B"})) << "order of adding, always ascending";
+    EXPECT_TRUE(list.Descending);
+
+    list.SetAscending();
+    list.Select(0);
+    list.SetPlaying(true); // C plays and stays first
+    list.Sort(2);
+    EXPECT_EQ(titles(list), QStringList({"C", "A", "B"}));
+    list.Sort(99);
+    EXPECT_EQ(titles(list), QStringList({"C", "A", "B"}));
+}
+
+TEST(PlayList, SortByBitRateComparesText)
+{
+    TempDir dir;
+    TPlayList list;
+    list.AddFile(WriteMp3(dir.file("A - Low.mp3"), 60));
+    list.AddFile(WriteMp3(dir.file("B - High.mp3"), 60));
+    // Bit rates as text: "128" sorts before "96".
+    list.Select(0);
+    static_cast<wc::TPlayListType *>(list.Current())->BitRate = 96;
+    list.Sort(6);
+    EXPECT_EQ(titles(list), QStringList({"High", "Low"}));
+}
+
+TEST(PlayList, SortKeepsTheOrderOfEqualKeys)
+{
+    TempDir dir;
+    TPlayList list;
+    for (int i = 0; i < 12; ++i)
+        list.AddFile(WriteMp3(dir.file(QStringLiteral("Same - T%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), 60));
+    const QStringList before = titles(list);
+    list.Sort(1);
+    EXPECT_EQ(titles(list), before);
+}
+
+TEST(PlayList, CommentPositions)
+{
+    EXPECT_EQ(wc::CommentPrefix(3, 5, 256), "305+256");
+    EXPECT_EQ(wc::CommentPrefix(0, 0, 0), "000-000");
+    EXPECT_EQ(wc::CommentPrefix(1, 12, -7), "112-007");
+
+    TempDir dir;
+    TPlayList list;
+    list.AddFile(WriteMp3(dir.file("A - B.mp3"), 60));
+    EXPECT_EQ(list.Rating(), 0);
+    EXPECT_EQ(list.Gain(), 256);
+    list.SetRating(4);
+    EXPECT_EQ(list.Rating(), 0) << "an empty comment text hides the rating";
+    list.Current()->SetCommentText("4" "07" "+012" "rest");
+    EXPECT_EQ(list.Rating(), 4);
+    EXPECT_EQ(list.Situation(), 7);
+    EXPECT_EQ(list.Gain(), 12);
+    EXPECT_TRUE(list.GainSet());
+    list.SetGain(-1500);
+    EXPECT_EQ(list.Comment(), "407+256rest") << "out of range is written as no gain";
+    EXPECT_EQ(list.Gain(), 256);
+    list.SetSituation(123);
+    list.SetRating(9);
+    EXPECT_EQ(list.Comment(), "012+256rest");
+}
+
+TEST(PlayList, DeleteClearMoveAndSignalsKeepLinesInStep)
+{
+    TempDir dir;
+    TPlayList list;
+    QStringList lines;
+    list.AttachStrings(&lines);
+    for (const char *name : {"A - 1.mp3", "B - 2.mp3", "C - 3.mp3"})
+        list.AddFile(WriteMp3(dir.file(name), 60));
+    QSignalSpy deleted(&list, &TPlayList::OnDelete);
+    QSignalSpy moved(&list, &TPlayList::OnMove);
+    QSignalSpy cleared(&list, &TPlayList::OnClear);
+    list.MoveEntry(0, 2);
+    EXPECT_EQ(titles(list), QStringList({"2", "3", "1"}));
+    EXPECT_TRUE(lines.at(2).contains("1 -> A"));
+    list.MoveEntry(5, 0);
+    EXPECT_EQ(moved.size(), 1);
+    list.Delete(1);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(list.Current(), nullptr);
+    EXPECT_EQ(list.CurrentIndex(), 0);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_TRUE(list.Modified);
+    list.Clear();
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_EQ(deleted.size(), 3);
+    EXPECT_FALSE(list.Modified);
+}
+
+TEST(PlayList, WriteTagsKeepsWhatItDoesNotSetAndFallsBackToID3v1)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("song.mp3"), 60);
+    wc::WriteTags("Artist", "Title", "c", "Album", "2001", "Rock", song, "recorded by Wavecatchery.FM");
+    wc::TMPEGaudio analyser;
+    analyser.LoadFromFile(song);
+    EXPECT_EQ(analyser.ID3v2().Title(), "Title");
+    EXPECT_EQ(analyser.ID3v2().Encoder(), "recorded by Wavecatchery.FM");
+    EXPECT_FALSE(analyser.ID3v1().Exists()) << "no ID3v1 tag is added when ID3v2 was written";
+
+    wc::WriteTags("Other", "Title 2", "", "", "", "", song, "");
+    analyser.LoadFromFile(song);
+    EXPECT_EQ(analyser.ID3v2().Artist(), "Other");
+    EXPECT_EQ(analyser.ID3v2().Encoder(), "recorded by Wavecatchery.FM") << "an empty encoder keeps the old one";
+}
