@@ -102,6 +102,21 @@ QString decodePlaylistBytes(const QByteArray &bytes)
     return text;
 }
 
+// Upper case as the duplicate test compares it; plain ASCII (most paths and
+// titles) without the full Unicode case tables.
+QString upperKey(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return text.toUpper();
+        *to++ = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+    }
+    return out;
+}
+
 int numberOrDefault(const QString &text, int fallback)
 {
     bool ok = false;
@@ -190,11 +205,15 @@ TPlayListType *TPlayList::SelectEntry(int index)
     return Current();
 }
 
-QString TPlayList::PathKey(const TPlayListType &entry) { return (entry.Path + entry.FileName).toUpper(); }
-
-QString TPlayList::TitleKey(const QString &title, const QString &artist)
+QString TPlayList::MakeTitleKey(const QString &title, const QString &artist)
 {
-    return title.toUpper() + QChar(0) + artist;
+    return upperKey(title) + QChar(0) + upperKey(artist);
+}
+
+void TPlayList::UpdateKeys(TPlayListType &entry)
+{
+    entry.PathKey = upperKey(entry.Path + entry.FileName);
+    entry.TitleKey = MakeTitleKey(entry.Title, entry.Artist);
 }
 
 void TPlayList::IndexEntry(const TPlayListType &entry, int delta)
@@ -206,8 +225,8 @@ void TPlayList::IndexEntry(const TPlayListType &entry, int delta)
         else
             keys.remove(key);
     };
-    count(m_pathKeys, PathKey(entry));
-    count(m_titleKeys, TitleKey(entry.Title, entry.Artist));
+    count(m_pathKeys, entry.PathKey);
+    count(m_titleKeys, entry.TitleKey);
 }
 
 void TPlayList::Delete(int index)
@@ -236,23 +255,23 @@ void TPlayList::Clear()
     Modified = false;
 }
 
-bool TPlayList::IsDuplicate(const QString &fileName, const QString &title, const QString &artist)
+bool TPlayList::IsDuplicate(const QString &pathKey, const QString &titleKey, const QString &title,
+                            const QString &artist)
 {
-    const QString path = fileName.toUpper();
-    const QString upperTitle = title.toUpper();
-    // Artists are kept in upper case already; only others need converting.
-    const QString upperArtist = artist.isUpper() ? artist : artist.toUpper();
-    const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(path);
-    const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(upperTitle + QChar(0) + upperArtist);
+    const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(pathKey);
+    const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(titleKey);
     if (!pathHit && !titleHit)
         return false;
+    const QString &path = pathKey;
+    const QString upperTitle = upperKey(title);
+    const QString upperArtist = upperKey(artist);
     // A hit: find the first matching entry, which stays selected.
     for (int i = 0; i < Count(); ++i) {
         Select(i);
         const TPlayListType &entry = *Current();
-        if (!AllowDuplicatePaths && (entry.Path + entry.FileName).toUpper() == path)
+        if (!AllowDuplicatePaths && entry.PathKey == path)
             return true;
-        if (!AllowDuplicateTitles && entry.Title.toUpper() == upperTitle && entry.Artist == upperArtist)
+        if (!AllowDuplicateTitles && upperKey(entry.Title) == upperTitle && entry.Artist == upperArtist)
             return true;
     }
     return false;
@@ -326,7 +345,9 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
         Artist = DefaultArtist;
     Artist = NormaliseArtist(Artist);
 
-    if (IsDuplicate(fileName, Title, Artist))
+    const QString pathKey = upperKey(fileName);
+    const QString titleKey = MakeTitleKey(Title, Artist);
+    if (IsDuplicate(pathKey, titleKey, Title, Artist))
         return -1;
 
     Modified = true;
@@ -334,7 +355,8 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
     entry->Index = Count();
     entry->FileName = name;
     entry->Path = folderOf(fileName);
-    entry->FileExists = QFileInfo(fileName).isFile();
+    // A file the analyser read exists; only for the others is it asked.
+    entry->FileExists = analyser.FileLength() > 0 || QFileInfo(fileName).isFile();
     entry->Highlighted = highlighted;
     entry->Title = Title;
     entry->Artist = Artist;
@@ -345,6 +367,8 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
     entry->HasID3v1 = analyser.ID3v1().Exists();
     entry->HasID3v2 = analyser.ID3v2().Exists();
     FillAudioInfo(*entry, analyser);
+    entry->PathKey = entry->Path + entry->FileName == fileName ? pathKey : upperKey(entry->Path + entry->FileName);
+    entry->TitleKey = titleKey;
     IndexEntry(*entry, +1);
     Append(entry.release());
 
@@ -362,6 +386,7 @@ void TPlayList::AddEntryCopy(const TPlayListType *entry)
         return;
     auto *copy = new TPlayListType(*entry);
     copy->TagChanged = false;
+    UpdateKeys(*copy);
     IndexEntry(*copy, +1);
     Append(copy);
     if (m_strings)
@@ -532,6 +557,7 @@ void TPlayList::SetTitle(const QString &value)
         return;
     IndexEntry(*Current(), -1);
     Current()->Title = value;
+    UpdateKeys(*Current());
     IndexEntry(*Current(), +1);
     Current()->TagChanged = true;
     RefreshLine();
@@ -543,6 +569,7 @@ void TPlayList::SetArtist(const QString &value)
         return;
     IndexEntry(*Current(), -1);
     Current()->Artist = value;
+    UpdateKeys(*Current());
     IndexEntry(*Current(), +1);
     Current()->TagChanged = true;
     RefreshLine();

@@ -44,6 +44,9 @@ struct TPlayListType : TRecord {
     qint32 UserValue = -1;
     qint32 StartPosition = 0;
     QString ListName;
+    // Keys of the duplicate test, kept by the list.
+    QString PathKey;
+    QString TitleKey;
 
     QString Comment() const { return CommentBuffer.left(CommentLength); }
     void SetCommentText(const QString &text);
@@ -158,7 +161,8 @@ signals:
     void OnPlayingChange(bool value);
 
 private:
-    bool IsDuplicate(const QString &fileName, const QString &title, const QString &artist);
+    // pathKey and titleKey are the upper-case forms the entries keep.
+    bool IsDuplicate(const QString &pathKey, const QString &titleKey, const QString &title, const QString &artist);
     void RebuildLines();
     QString SortKey(int key, int position);
     void FillAudioInfo(TPlayListType &entry, const TMPEGaudio &analyser) const;
@@ -166,8 +170,8 @@ private:
     // Keys of every entry for the duplicate test, so adding to a long list
     // does not compare with each entry (only a hit is confirmed by a scan).
     // Titles and artists change through SetTitle and SetArtist only.
-    static QString PathKey(const TPlayListType &entry);
-    static QString TitleKey(const QString &title, const QString &artist);
+    static QString MakeTitleKey(const QString &title, const QString &artist);
+    void UpdateKeys(TPlayListType &entry);
     void IndexEntry(const TPlayListType &entry, int delta);
 
     QStringList *m_strings = nullptr;

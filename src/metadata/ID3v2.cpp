@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -81,8 +82,12 @@ QByteArray SlotId(int slot, quint8 version)
 
 int SlotOf(const QByteArray &id, quint8 version)
 {
+    const size_t length = version == 2 ? 3 : 4;
+    if (size_t(id.size()) != length)
+        return -1;
     for (int slot = 0; slot < SlotCount; ++slot) {
-        if (id == SlotId(slot, version))
+        const char *slotId = version == 2 ? kSlotIds[size_t(slot)].old : kSlotIds[size_t(slot)].current;
+        if (std::memcmp(id.constData(), slotId, length) == 0)
             return slot;
     }
     return -1;
@@ -380,13 +385,24 @@ public:
             return {};
         if (!m_device)
             return m_bytes.mid(pos, count);
-        if (!m_device->seek(m_base + pos))
-            return {};
-        return m_device->read(count);
+        if (pos < m_windowStart || pos + count > m_windowStart + m_window.size()) {
+            // Small frames lie close together: one read serves many of
+            // them, while large ones (pictures) are still skipped unread.
+            const qint64 wanted = qMin(qMax(count, kWindowSize), m_length - pos);
+            if (!m_device->seek(m_base + pos))
+                return {};
+            m_window = m_device->read(wanted);
+            m_windowStart = pos;
+        }
+        return m_window.mid(pos - m_windowStart, count);
     }
 
 private:
+    static constexpr qint64 kWindowSize = 8192;
+
     QIODevice *m_device = nullptr;
+    mutable QByteArray m_window;
+    mutable qint64 m_windowStart = 0;
     QByteArray m_bytes;
     qint64 m_base = 0;
     qint64 m_length = 0;

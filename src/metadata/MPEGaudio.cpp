@@ -159,9 +159,30 @@ void TMPEGaudio::Reset()
     FID3v2.Reset();
 }
 
+namespace {
+
+// A song file asked for its size many times in one analysis (by both tag
+// readers and the block search): the size is taken once, not by a system
+// call each time. The analysis does not change the file.
+class SongFile final : public QFile {
+public:
+    using QFile::QFile;
+    qint64 size() const override
+    {
+        if (m_size < 0)
+            m_size = QFile::size();
+        return m_size;
+    }
+
+private:
+    mutable qint64 m_size = -1;
+};
+
+} // namespace
+
 bool TMPEGaudio::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
+    SongFile file(fileName);
     // Unbuffered, so that reading a block does not pull in a whole buffer's
     // worth of audio that is never looked at.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -209,9 +230,11 @@ bool TMPEGaudio::ReadBlock(QIODevice &device, qint64 offset, QByteArray &block, 
     complete = false;
     if (offset < 0 || offset > device.size() || !device.seek(offset))
         return false;
+    // Nothing lies beyond the end of the file: no read is asked past it.
+    const qint64 wanted = qMin(BlockSize, device.size() - offset);
     qint64 got = 0;
-    while (got < BlockSize) {
-        const qint64 n = device.read(block.data() + got, BlockSize - got);
+    while (got < wanted) {
+        const qint64 n = device.read(block.data() + got, wanted - got);
         if (n < 0)
             return false;
         if (n == 0)

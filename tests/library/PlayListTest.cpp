@@ -104,6 +104,21 @@ TEST(PlayList, DuplicatesByPathOrByTitleAndArtist)
     EXPECT_EQ(list.Count(), 2);
 }
 
+TEST(PlayList, DuplicateTestFollowsRenamedAndDeletedEntries)
+{
+    TempDir dir;
+    TPlayList list;
+    list.AddFile(WriteMp3(dir.file("Abba - Waterloo.mp3"), 60));
+    list.SetTitle("Fernando");
+    EXPECT_EQ(list.AddFile(WriteMp3(dir.file("x/Abba - Waterloo.mp3"), 60)), 1) << "the old title is free again";
+    EXPECT_EQ(list.AddFile(WriteMp3(dir.file("y/Abba - Fernando.mp3"), 60)), -1) << "the new title counts";
+    EXPECT_EQ(list.CurrentIndex(), 0) << "the matching entry stays selected";
+    list.Delete(0);
+    EXPECT_EQ(list.AddFile(dir.file("y/Abba - Fernando.mp3")), 1);
+    EXPECT_EQ(list.AddFile(QStringLiteral("/música/Ärzte - Über.mp3")), 2);
+    EXPECT_EQ(list.AddFile(QStringLiteral("/MÚSICA/ÄRZTE - ÜBER.MP3")), -1) << "paths compare in upper case";
+}
+
 TEST(PlayList, FileFormatReadsSkipsCommentsAndResolvesRelativeLines)
 {
     TempDir dir;
