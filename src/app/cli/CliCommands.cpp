@@ -2,6 +2,7 @@
 
 #include "app/cli/CliSupport.h"
 #include "app/cli/LibraryCommands.h"
+#include "app/cli/PlayerCommands.h"
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
@@ -31,7 +32,11 @@ int usage()
              "                             writes the tags of a song; values not given keep what the file holds\n"
              "  playlist FILE [--format 0|4] [--sort KEY [--descending]]  the entries of a playlist, as JSON\n"
              "  text normalise|normalise-dash|artist|title|name|various TEXT\n"
-             "  text token|captoken N TEXT  the normalised forms of a text\n";
+             "  text token|captoken N TEXT  the normalised forms of a text\n"
+             "  devices                    output and capture devices with their numbers\n"
+             "  play FILE|URL [--device N] [--seconds S]  plays, printing state changes and titles\n"
+             "  record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n"
+             "                             records a stream, printing each finished file\n";
     err().flush();
     return 2;
 }
@@ -146,6 +151,12 @@ int Run(const QStringList &arguments)
         code = PlaylistCommand(rest);
     else if (command == QLatin1String("text"))
         code = TextCommand(rest);
+    else if (command == QLatin1String("devices"))
+        code = DevicesCommand(rest);
+    else if (command == QLatin1String("play"))
+        code = PlayCommand(rest);
+    else if (command == QLatin1String("record"))
+        code = RecordCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();

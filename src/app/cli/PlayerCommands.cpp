@@ -1,0 +1,225 @@
+#include "app/cli/PlayerCommands.h"
+
+#include "app/cli/CliSupport.h"
+#include "recorder/QSBass.h"
+#include "recorder/engine/CaptureSource.h"
+#include "recorder/engine/OutputDevice.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace wc::cli {
+
+namespace {
+
+const char *stateName(TBassChannelStatus state)
+{
+    switch (state) {
+    case csClose: return "closed";
+    case csReady: return "ready";
+    case csActive: return "playing";
+    case csStopped: return "stopped";
+    case csPaused: return "paused";
+    }
+    return "?";
+}
+
+// A station's title as a file stem: separators, control characters and names
+// the file system refuses become "_", so nothing lands outside the folder.
+QString safeStem(const QString &title)
+{
+    QString stem = title;
+    stem.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1F]")), QStringLiteral("_"));
+    stem = stem.trimmed();
+    while (stem.startsWith(QLatin1Char('.')))
+        stem.remove(0, 1);
+    if (stem.isEmpty())
+        stem = QStringLiteral("untitled");
+    return stem.left(200);
+}
+
+bool secondsOption(const Options &options, double &seconds)
+{
+    bool ok = true;
+    seconds = options.values.value(QStringLiteral("seconds"), QStringLiteral("0")).toDouble(&ok);
+    return ok && seconds >= 0;
+}
+
+// Runs the event loop until quit is called or the given seconds pass (0: no limit).
+void runFor(QEventLoop &loop, double seconds)
+{
+    if (seconds > 0)
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void reportErrors(TQSBASSPlayer &player, bool &failed)
+{
+    player.OnError = [&failed](int code, const QString &text, bool &) {
+        Err() << "error " << code << ": " << text << '\n';
+        Err().flush();
+        failed = true;
+    };
+}
+
+} // namespace
+
+int DevicesCommand(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        Err() << "usage: wavecatchery-cli devices\n";
+        return ExitUsage;
+    }
+    Out() << "Output devices:\n";
+    for (const auto &device : engine::OutputDevices())
+        Out() << "  " << device.index << ": " << device.name << '\n';
+    Out() << "Capture devices:\n";
+    const auto capture = engine::CaptureDevices();
+    if (capture.isEmpty())
+        Out() << "  (none)\n";
+    for (const auto &device : capture)
+        Out() << "  " << device.index << ": " << device.name << " [" << device.lines.join(QStringLiteral(", ")) << "]\n";
+    return 0;
+}
+
+int PlayCommand(const QStringList &args)
+{
+    Options options;
+    QString error;
+    double seconds = 0;
+    if (!ParseOptions(args, {"device", "seconds"}, {}, options, error) || options.positional.size() != 1
+        || !secondsOption(options, seconds)) {
+        Err() << "play: " << (error.isEmpty() ? QStringLiteral("expected FILE or URL") : error) << '\n'
+              << "usage: wavecatchery-cli play FILE|URL [--device N] [--seconds S]\n";
+        return ExitUsage;
+    }
+    const QString source = options.positional.first();
+    if (TQSBASSPlayer::Classify(source) == ckNone && !QFileInfo::exists(source)) {
+        Err() << "play: " << source << ": no such file\n";
+        return ExitFailure;
+    }
+    TQSBASSPlayer player;
+    bool failed = false;
+    reportErrors(player, failed);
+    const int device = options.values.value(QStringLiteral("device"), QStringLiteral("0")).toInt();
+    if (!player.SelectOutputDevice(device))
+        return ExitFailure;
+    QEventLoop loop;
+    player.OnStateChange = [&loop](int channel, TBassChannelStatus state) {
+        Out() << "state " << channel << ": " << stateName(state) << '\n';
+        Out().flush();
+        if (state == csClose)
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    };
+    player.OnICYStation = [](int, const QString &name, const QString &genre, const QString &url, int bitrate) {
+        Out() << "station: " << name << " (" << genre << ", " << url << ", " << bitrate << " kbit/s)\n";
+        Out().flush();
+    };
+    player.OnICYTitle = [](int, const QString &title) {
+        Out() << "title: " << title << '\n';
+        Out().flush();
+    };
+    if (!player.OpenAndPlay(source)) {
+        if (!failed)
+            Err() << "play: " << source << ": cannot be played\n";
+        return ExitFailure;
+    }
+    runFor(loop, seconds);
+    player.OnStateChange = nullptr;
+    player.Stop();
+    return failed ? ExitFailure : 0;
+}
+
+int RecordCommand(const QStringList &args)
+{
+    Options options;
+    QString error;
+    double seconds = 0;
+    if (!ParseOptions(args, {"mode", "dir", "seconds", "bitrate"}, {}, options, error) || options.positional.size() != 1
+        || !secondsOption(options, seconds)) {
+        Err() << "record: " << (error.isEmpty() ? QStringLiteral("expected URL") : error) << '\n'
+              << "usage: wavecatchery-cli record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n";
+        return ExitUsage;
+    }
+    const QString mode = options.values.value(QStringLiteral("mode"), QStringLiteral("encode"));
+    if (mode != QLatin1String("encode") && mode != QLatin1String("copy")) {
+        Err() << "record: --mode must be encode or copy\n";
+        return ExitUsage;
+    }
+    const QString folder = QDir(options.values.value(QStringLiteral("dir"), QDir::currentPath())).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        Err() << "record: cannot create " << folder << '\n';
+        return ExitFailure;
+    }
+    static const int rates[] = {32, 64, 96, 128, 160, 192, 224, 256, 288, 320};
+    const int kbps = options.values.value(QStringLiteral("bitrate"), QStringLiteral("128")).toInt();
+    const auto rate = std::find(std::begin(rates), std::end(rates), kbps);
+    if (rate == std::end(rates)) {
+        Err() << "record: --bitrate must be one of 32 64 96 128 160 192 224 256 288 320\n";
+        return ExitUsage;
+    }
+
+    TQSBASSPlayer player;
+    bool failed = false;
+    reportErrors(player, failed);
+    player.SelectOutputDevice(0);
+    player.EncoderBitrate = TBassBitrateType(rate - std::begin(rates));
+    player.RecordPath = folder;
+    player.CopyPath = folder;
+    QEventLoop loop;
+    player.OnStateChange = [&loop](int, TBassChannelStatus state) {
+        if (state == csClose)
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    };
+    player.OnICYTitle = [](int, const QString &title) {
+        Err() << "title: " << title << '\n';
+        Err().flush();
+    };
+    player.OnRecorderNewSong = [](int, QString &, QString &name, bool &) { name = safeStem(name); };
+    player.OnRecorderEndSong = [](int, const QString &file) {
+        if (!file.isEmpty() && QFileInfo(file).size() > 0) {
+            Out() << file << '\n';
+            Out().flush();
+        }
+    };
+    const QString source = options.positional.first();
+    if (!player.Open(source)) {
+        if (!failed)
+            Err() << "record: " << source << ": cannot be opened\n";
+        return ExitFailure;
+    }
+    if (mode == QLatin1String("encode")) {
+        player.RecordName = safeStem(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+        if (!player.StartStreamRecording()) {
+            Err() << "record: the encoder (lame) could not be started\n";
+            return ExitFailure;
+        }
+    } else {
+        player.CopyState = 1;
+    }
+    player.Play();
+    runFor(loop, seconds);
+    player.OnStateChange = nullptr;
+    if (mode == QLatin1String("encode")) {
+        const QString file = player.EncoderOutput;
+        player.StopStreamRecording();
+        if (QFileInfo(file).size() > 0)
+            Out() << file << '\n';
+    } else {
+        const QString file = player.CopyFile;
+        player.StopStreamCopy();
+        if (!file.isEmpty() && QFileInfo(file).size() > 0)
+            Out() << file << '\n';
+    }
+    player.Stop();
+    return failed && mode == QLatin1String("encode") ? ExitFailure : 0;
+}
+
+} // namespace wc::cli

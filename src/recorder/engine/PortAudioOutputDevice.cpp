@@ -1,0 +1,79 @@
+#include "recorder/engine/PortAudioOutputDevice.h"
+
+#include "recorder/engine/EngineError.h"
+#include "recorder/engine/PortAudioSystem.h"
+
+#include <portaudio.h>
+
+namespace wc::engine {
+
+PortAudioOutputDevice::PortAudioOutputDevice(int paIndex, QString name)
+    : m_paIndex(paIndex)
+    , m_name(std::move(name))
+{
+}
+
+PortAudioOutputDevice::~PortAudioOutputDevice()
+{
+    Close();
+}
+
+bool PortAudioOutputDevice::Open(int sampleRate, int channels)
+{
+    Close();
+    if (!EnsurePortAudio()) {
+        SetLastError(EngineError::Init, QStringLiteral("PortAudio did not start"));
+        return false;
+    }
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(m_paIndex);
+    if (!info || info->maxOutputChannels < channels) {
+        SetLastError(EngineError::Device, QStringLiteral("%1 cannot play %2 channels").arg(m_name).arg(channels));
+        return false;
+    }
+    PaStreamParameters params{};
+    params.device = m_paIndex;
+    params.channelCount = channels;
+    params.sampleFormat = paFloat32;
+    // The high latency keeps playback smooth when the machine is busy; the
+    // level meter lags by as much, which nobody notices at 50 ms ticks.
+    params.suggestedLatency = info->defaultHighOutputLatency;
+    PaStream *stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
+    if (err == paNoError) {
+        err = Pa_StartStream(stream);
+        if (err != paNoError)
+            Pa_CloseStream(stream);
+    }
+    if (err != paNoError) {
+        SetLastError(EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+        return false;
+    }
+    m_stream = stream;
+    return true;
+}
+
+bool PortAudioOutputDevice::Write(const float *interleaved, int frames)
+{
+    if (!m_stream) {
+        SetLastError(EngineError::Init, QStringLiteral("output not open"));
+        return false;
+    }
+    const PaError err = Pa_WriteStream(m_stream, interleaved, frames);
+    // An underflow only means we were late once; the audio still plays.
+    if (err != paNoError && err != paOutputUnderflowed) {
+        SetLastError(EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+        return false;
+    }
+    return true;
+}
+
+void PortAudioOutputDevice::Close()
+{
+    if (!m_stream)
+        return;
+    Pa_StopStream(m_stream);
+    Pa_CloseStream(m_stream);
+    m_stream = nullptr;
+}
+
+} // namespace wc::engine

@@ -1,0 +1,47 @@
+#include "recorder/engine/PortAudioSystem.h"
+
+#include <portaudio.h>
+
+#include <mutex>
+
+namespace wc::engine {
+
+namespace {
+std::mutex g_paMutex;
+bool g_paTried = false;
+bool g_paOk = false;
+} // namespace
+
+bool EnsurePortAudio()
+{
+    std::lock_guard lock(g_paMutex);
+    if (!g_paTried) {
+        g_paTried = true;
+        g_paOk = Pa_Initialize() == paNoError;
+    }
+    return g_paOk;
+}
+
+QList<PortAudioDevice> PortAudioDevices(PortAudioDirection direction)
+{
+    QList<PortAudioDevice> devices;
+    if (!EnsurePortAudio())
+        return devices;
+    std::lock_guard lock(g_paMutex);
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+        if (!info)
+            continue;
+        const int channels = direction == PortAudioDirection::Output ? info->maxOutputChannels : info->maxInputChannels;
+        if (channels <= 0)
+            continue;
+        QString name = QString::fromUtf8(info->name);
+        if (const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi))
+            name = QStringLiteral("%1 (%2)").arg(name, QString::fromUtf8(api->name));
+        devices.append({i, name, channels, info->defaultSampleRate});
+    }
+    return devices;
+}
+
+} // namespace wc::engine

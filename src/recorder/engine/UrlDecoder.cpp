@@ -1,0 +1,253 @@
+#include "recorder/engine/UrlDecoder.h"
+
+#include "recorder/engine/HttpStream.h"
+#include "recorder/engine/MediaReader.h"
+
+#include <QUrl>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+namespace wc::engine {
+
+namespace {
+
+constexpr int kIoBufferBytes = 32 * 1024;
+// Input tried before a stream is called "not audio"; also FFmpeg's probe
+// limit, so a server sending endless garbage is given up on in time.
+constexpr qint64 kPrimeByteLimit = 512 * 1024;
+constexpr int kAnalyzeSeconds = 3;
+constexpr int kTimestampProbePackets = 2;
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::unique_ptr<UrlDecoder> UrlDecoder::Open(const QString &url, int sampleRate, int channels, const NetOptions &options,
+                                             const NetCallbacks &callbacks)
+{
+    PrepareFfmpeg();
+    if (sampleRate <= 0 || channels <= 0) {
+        SetLastError(EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
+        return nullptr;
+    }
+    const QString scheme = QUrl(url).scheme().toLower();
+    std::unique_ptr<UrlDecoder> decoder(new UrlDecoder);
+    decoder->m_stallTimeoutMs = options.stallTimeoutMs;
+    bool ok = false;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        ok = decoder->OpenHttp(url, sampleRate, channels, options, callbacks);
+    else if (scheme == QLatin1String("mms") || scheme == QLatin1String("mmsh") || scheme == QLatin1String("mmst")
+             || scheme == QLatin1String("rtsp") || scheme == QLatin1String("ftp"))
+        ok = decoder->OpenWithFfmpeg(url, sampleRate, channels, options);
+    else
+        SetLastError(EngineError::Format, QStringLiteral("unsupported address %1").arg(url));
+    if (!ok)
+        return nullptr;
+    return decoder;
+}
+
+bool UrlDecoder::OpenHttp(const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
+{
+    m_http = std::make_unique<HttpStream>(QUrl(url), options, callbacks);
+    if (!m_http->Start())
+        return false;
+    const HttpStreamInfo &info = m_http->Info();
+    m_icyHeaders = info.head.icyLines;
+    m_icyBitRate = info.icyBitRate;
+    m_totalBytes = info.contentLength;
+
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferBytes));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, &UrlDecoder::ReadPacket, nullptr, &UrlDecoder::SeekPacket) : nullptr;
+    AVFormatContext *format = m_io ? avformat_alloc_context() : nullptr;
+    if (!format) {
+        if (!m_io)
+            av_free(buffer);
+        SetLastError(EngineError::Unknown, QStringLiteral("out of memory"));
+        return false;
+    }
+    m_io->seekable = 0;
+    format->pb = m_io;
+    format->probesize = kPrimeByteLimit;
+    format->max_analyze_duration = kAnalyzeSeconds * AV_TIME_BASE;
+    // FFmpeg would otherwise read up to 50 packets hunting for a first time
+    // stamp a radio stream never has: seconds of waiting on a slow stream.
+    format->max_ts_probe = kTimestampProbePackets;
+    format->interrupt_callback = {&UrlDecoder::Interrupted, this};
+    const int err = avformat_open_input(&format, "", nullptr, nullptr);
+    if (err < 0) {
+        EngineError error;
+        QString detail;
+        if (m_http->Failure(error, detail))
+            SetLastError(error, detail);
+        else
+            SetLastError(EngineError::Format, QStringLiteral("%1 sends no audio FFmpeg knows").arg(url));
+        return false;
+    }
+    HttpStream *http = m_http.get();
+    m_reader = std::make_unique<MediaReader>(format, sampleRate, channels, [http](EngineError &error, QString &detail) {
+        return http->Failure(error, detail);
+    });
+    if (!m_reader->Start(true, kPrimeByteLimit))
+        return false;
+    // A file on a web server has a length; a radio stream has none, whatever
+    // FFmpeg guesses from the bit rate.
+    m_length = info.live || info.contentLength < 0 ? -1 : m_reader->LengthSeconds();
+    const int kbps = m_reader->SourceBitRate() > 0 ? m_reader->SourceBitRate() : (m_icyBitRate > 0 ? m_icyBitRate : 128);
+    m_http->EnablePrebuffer(qint64(options.bufferMs) * kbps / 8);
+    return true;
+}
+
+bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels, const NetOptions &options)
+{
+    AVFormatContext *format = avformat_alloc_context();
+    if (!format) {
+        SetLastError(EngineError::Unknown, QStringLiteral("out of memory"));
+        return false;
+    }
+    format->interrupt_callback = {&UrlDecoder::Interrupted, this};
+    format->probesize = kPrimeByteLimit;
+    format->max_analyze_duration = kAnalyzeSeconds * AV_TIME_BASE;
+    format->max_ts_probe = kTimestampProbePackets;
+    AVDictionary *settings = nullptr;
+    // Microseconds; the interrupt callback enforces our own deadlines on top.
+    av_dict_set_int(&settings, "rw_timeout", qint64(options.stallTimeoutMs) * 1000, 0);
+    av_dict_set_int(&settings, "timeout", qint64(options.connectTimeoutMs) * 1000, 0);
+    m_deadlineMs = NowMs() + options.connectTimeoutMs;
+    const int err = avformat_open_input(&format, url.toUtf8().constData(), nullptr, &settings);
+    av_dict_free(&settings);
+    if (err < 0) {
+        if (m_aborted.load())
+            SetLastError(EngineError::Handle, QStringLiteral("stopped"));
+        else if (m_timedOut.load() || err == AVERROR(ETIMEDOUT))
+            SetLastError(EngineError::Timeout, QStringLiteral("no answer from %1").arg(url));
+        else if (err == AVERROR_HTTP_NOT_FOUND || err == AVERROR_HTTP_FORBIDDEN || err == AVERROR_HTTP_UNAUTHORIZED
+                 || err == AVERROR_HTTP_BAD_REQUEST || err == AVERROR_HTTP_OTHER_4XX)
+            SetLastError(EngineError::NotFound, QStringLiteral("%1 was refused").arg(url));
+        else if (err == AVERROR_INVALIDDATA)
+            SetLastError(EngineError::Format, QStringLiteral("%1 sends no audio FFmpeg knows").arg(url));
+        else
+            SetLastError(EngineError::Network, QStringLiteral("cannot open %1").arg(url));
+        return false;
+    }
+    m_reader = std::make_unique<MediaReader>(format, sampleRate, channels, [this](EngineError &error, QString &detail) {
+        if (m_aborted.load()) {
+            error = EngineError::Handle;
+            detail = QStringLiteral("stopped");
+            return true;
+        }
+        if (m_timedOut.load()) {
+            error = EngineError::Timeout;
+            detail = QStringLiteral("the stream stalled");
+            return true;
+        }
+        return false;
+    });
+    m_deadlineMs = NowMs() + options.stallTimeoutMs;
+    if (!m_reader->Start(true, kPrimeByteLimit))
+        return false;
+    m_length = -1;
+    return true;
+}
+
+UrlDecoder::~UrlDecoder()
+{
+    Abort();
+    m_reader.reset(); // closes the format context, which does not own m_io
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    m_http.reset(); // joins the network thread
+}
+
+int UrlDecoder::ReadPacket(void *self, uint8_t *buffer, int size)
+{
+    return static_cast<UrlDecoder *>(self)->m_http->ReadBytes(buffer, size);
+}
+
+int64_t UrlDecoder::SeekPacket(void *self, int64_t, int whence)
+{
+    // Only the size is known: it lets FFmpeg tell the length of a file on a
+    // web server. Moving around would need a new request.
+    auto *decoder = static_cast<UrlDecoder *>(self);
+    if (whence & AVSEEK_SIZE) {
+        const HttpStreamInfo &info = decoder->m_http->Info();
+        if (info.contentLength > 0 && info.metaInt == 0)
+            return info.contentLength;
+    }
+    return -1;
+}
+
+int UrlDecoder::Interrupted(void *self)
+{
+    auto *decoder = static_cast<UrlDecoder *>(self);
+    if (decoder->m_aborted.load())
+        return 1;
+    if (!decoder->m_http && NowMs() > decoder->m_deadlineMs.load()) {
+        decoder->m_timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+int UrlDecoder::Read(float *out, int maxFrames)
+{
+    if (m_aborted.load()) {
+        SetLastError(EngineError::Handle, QStringLiteral("stopped"));
+        return -1;
+    }
+    if (m_http)
+        m_http->WaitUntilBuffered();
+    else
+        m_deadlineMs = NowMs() + m_stallTimeoutMs;
+    return m_reader->Read(out, maxFrames);
+}
+
+double UrlDecoder::PositionSeconds() const
+{
+    return m_reader ? m_reader->PositionSeconds() : 0.0;
+}
+
+bool UrlDecoder::Seek(double)
+{
+    SetLastError(EngineError::Handle, QStringLiteral("a network stream cannot seek"));
+    return false;
+}
+
+int UrlDecoder::SourceSampleRate() const
+{
+    return m_reader ? m_reader->SourceSampleRate() : 0;
+}
+
+int UrlDecoder::SourceBitRate() const
+{
+    const int kbps = m_reader ? m_reader->SourceBitRate() : 0;
+    return kbps > 0 ? kbps : m_icyBitRate;
+}
+
+QString UrlDecoder::CurrentMetadata() const
+{
+    return m_http ? m_http->CurrentMetadata() : QString();
+}
+
+void UrlDecoder::Abort()
+{
+    m_aborted = true;
+    if (m_http)
+        m_http->Abort();
+}
+
+void UrlDecoder::SetMetadataListener(std::function<void(const QString &)> listener)
+{
+    if (m_http)
+        m_http->SetMetadataListener(std::move(listener));
+}
+
+} // namespace wc::engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "recorder/engine/Decoder.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+struct AVIOContext;
+
+namespace wc::engine {
+
+class HttpStream;
+class MediaReader;
+
+// A network stream decoded by FFmpeg. http and https come through our own
+// client (HttpStream) and an FFmpeg custom AVIOContext reading its ring
+// buffer; other schemes (mms, mmsh, rtsp, ftp) through FFmpeg's protocols.
+//
+// Failure on opening (see OpenUrlDecoder): a body that is not audio fails
+// the open with Format; so does a server that does not speak HTTP at all.
+// Broken audio later in a stream is skipped frame by frame; only a long run
+// of undecodable data makes Read fail with Format.
+class UrlDecoder final : public IDecoder {
+public:
+    static std::unique_ptr<UrlDecoder> Open(const QString &url, int sampleRate, int channels, const NetOptions &options,
+                                            const NetCallbacks &callbacks);
+    ~UrlDecoder() override;
+
+    int Read(float *out, int maxFrames) override;
+    double LengthSeconds() const override { return m_length; }
+    double PositionSeconds() const override;
+    bool Seek(double seconds) override;
+    qint64 TotalBytes() const override { return m_totalBytes; }
+    int SourceSampleRate() const override;
+    int SourceBitRate() const override;
+    QStringList IcyHeaders() const override { return m_icyHeaders; }
+    QString CurrentMetadata() const override;
+    void Abort() override;
+    void SetMetadataListener(std::function<void(const QString &)> listener) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    UrlDecoder() = default;
+    bool OpenHttp(const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
+    bool OpenWithFfmpeg(const QString &url, int sampleRate, int channels, const NetOptions &options);
+    static int ReadPacket(void *self, uint8_t *buffer, int size);
+    static int64_t SeekPacket(void *self, int64_t offset, int whence);
+    static int Interrupted(void *self);
+
+    std::unique_ptr<HttpStream> m_http;
+    AVIOContext *m_io = nullptr;
+    std::unique_ptr<MediaReader> m_reader;
+    std::atomic<bool> m_aborted{false};
+    // FFmpeg's own protocols: blocking calls give up after this moment.
+    std::atomic<qint64> m_deadlineMs{0};
+    std::atomic<bool> m_timedOut{false};
+    int m_stallTimeoutMs = 10000;
+
+    // Set while opening, constant afterwards.
+    double m_length = -1;
+    qint64 m_totalBytes = -1;
+    int m_icyBitRate = 0;
+    QStringList m_icyHeaders;
+};
+
+} // namespace wc::engine

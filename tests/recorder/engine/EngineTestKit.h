@@ -1,0 +1,87 @@
+#pragma once
+
+// Helpers for the engine tests: whole-file decoding, slices of PCM, and a
+// bare-bones loopback server for the HTTP cases the radio test server does
+// not cover (chunked transfer, TLS, servers that never answer or do not speak
+// HTTP).
+
+#include "recorder/engine/Decoder.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace wc::test {
+
+// Every frame of a file through the engine's file decoder; empty when it
+// does not open.
+std::vector<float> DecodeWholeFile(const QString &path, int rate, int channels);
+
+// Frames [from, from + count) of interleaved PCM, clipped to what is there.
+std::vector<float> Frames(const std::vector<float> &pcm, int channels, double fromSeconds, double seconds, int rate);
+
+// One channel of interleaved PCM.
+std::vector<float> OneChannel(const std::vector<float> &pcm, int channels, int which);
+
+// A loopback server that hands each connection, with its request head read,
+// to a handler running on a thread of its own. Plain TCP, or TLS with the
+// given certificate and key (PEM).
+class MiniServer {
+public:
+    class Connection {
+    public:
+        QByteArray request;               // the request head
+        bool Send(const QByteArray &bytes);
+        // Waits, returning early (false) when the server stops.
+        bool Idle(int ms);
+        bool Stopping() const;
+
+    private:
+        friend class MiniServer;
+        MiniServer *m_server = nullptr;
+        int m_fd = -1;
+        void *m_tls = nullptr; // QSslSocket, owned by the connection thread
+    };
+    using Handler = std::function<void(Connection &)>;
+
+    explicit MiniServer(Handler handler, QByteArray certificatePem = {}, QByteArray keyPem = {});
+    ~MiniServer();
+    MiniServer(const MiniServer &) = delete;
+    MiniServer &operator=(const MiniServer &) = delete;
+
+    quint16 Port() const { return m_port; }
+    QString Url(const QString &path) const;
+    int Connections() const { return m_connections.load(); }
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+
+    Handler m_handler;
+    QByteArray m_certificate;
+    QByteArray m_key;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_acceptor;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+    std::vector<int> m_open;
+};
+
+// A self-signed certificate for "localhost" made with the openssl program;
+// false when that is not installed.
+bool MakeSelfSignedCertificate(QByteArray &certificatePem, QByteArray &keyPem);
+
+// A port on 127.0.0.1 where nothing listens (connecting is refused).
+quint16 ClosedPort();
+
+} // namespace wc::test
