@@ -1,5 +1,9 @@
 #include "config/PathHelpers.h"
+#include "support/Signals.h"
 #include "support/TempDir.h"
+#include "support/TestRadioServer.h"
+
+#include <QFileInfo>
 
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -196,4 +200,73 @@ TEST(Cli, BadSongsAreRefusedAndLeftAlone)
         EXPECT_FALSE(run.err.isEmpty()) << c.args.join(' ').toStdString();
     }
     EXPECT_EQ(wc::test::TempDir::read(text), QByteArray(4000, 'x')) << "a refused file is not changed";
+}
+
+namespace {
+
+QList<wc::test::TestRadioServer::Song> threeSongs()
+{
+    QList<wc::test::TestRadioServer::Song> songs;
+    const struct {
+        const char *title;
+        double hz;
+    } tones[] = {{"Alpha - One", 440}, {"Beta - Two", 660}, {"Gamma/Three - Four", 880}};
+    for (const auto &t : tones)
+        songs.append({QString::fromLatin1(t.title),
+                      wc::test::EncodeMp3(wc::test::Sine(t.hz, 1.0, 44100, 2, 0.4), 44100, 2, 128)});
+    return songs;
+}
+
+} // namespace
+
+TEST(CliPlayer, RecordCopySplitsTheStreamAtTitles)
+{
+    wc::test::TestRadioServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetRadio(threeSongs(), 4000, 128, wc::test::TestRadioServer::Pacing::AsFastAsPossible);
+    wc::test::TempDir dir;
+    const CliRun run = cli({"record", server.Url("/radio"), "--mode", "copy", "--dir", dir.path(), "--seconds", "30"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList files = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(files.size(), 2) << run.out.toStdString() << run.err.toStdString();
+    const QStringList titles = server.SentTitles();
+    const QList<QByteArray> sent = server.SentPerTitle();
+    for (const QString &file : files) {
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << "no file outside the folder";
+        // Titles become file names with their separators replaced.
+        const QString stem = QFileInfo(file).completeBaseName();
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            if (QString(titles.at(i)).replace('/', '_') == stem)
+                index = i;
+        ASSERT_GE(index, 0) << stem.toStdString();
+        EXPECT_EQ(wc::test::TempDir::read(file), sent.at(index)) << stem.toStdString();
+    }
+}
+
+TEST(CliPlayer, RecordEncodeAndPlay)
+{
+    wc::test::TestRadioServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetRadio(threeSongs(), 4000, 128, wc::test::TestRadioServer::Pacing::AsFastAsPossible);
+    wc::test::TempDir dir;
+    const CliRun recorded = cli({"record", server.Url("/radio"), "--dir", dir.path(), "--bitrate", "96"});
+    ASSERT_EQ(recorded.code, 0) << recorded.err.toStdString();
+    const QStringList files = recorded.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(files.size(), 1) << recorded.out.toStdString();
+    EXPECT_GT(QFileInfo(files.first()).size(), 10000);
+
+    const CliRun played = cli({"play", server.Url("/radio")});
+    ASSERT_EQ(played.code, 0) << played.err.toStdString();
+    EXPECT_TRUE(played.out.contains("station: Test Radio")) << played.out.toStdString();
+    EXPECT_TRUE(played.out.contains("state 1: playing"));
+    EXPECT_TRUE(played.out.contains("title: Gamma/Three - Four"));
+    EXPECT_TRUE(played.out.trimmed().endsWith("state 1: closed"));
+
+    const CliRun missing = cli({"play", server.Url("/missing")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("error")) << missing.err.toStdString();
+    const CliRun devices = cli({"devices"});
+    EXPECT_EQ(devices.code, 0);
+    EXPECT_TRUE(devices.out.contains("0: No sound"));
 }

@@ -239,15 +239,27 @@ TEST(QSBassRecording, StreamRecordingEncodesTheSourceAudio)
     EXPECT_NEAR(test::RmsDb(pcm, 2), test::RmsDb(test::Sine(1000, 1, 44100, 2, 0.5), 2), 1.5);
 }
 
-TEST(QSBassRecording, OtherEncoderTypesArmStreamCopy)
+TEST(QSBassRecording, WithoutAnEncoderStreamRecordingArmsStreamCopy)
 {
     TempDir dir;
-    PlayerFixture fx;
-    ASSERT_TRUE(fx.player.Open(dir.write("tone.mp3", toneMp3(440))));
-    fx.player.SetEncoderType(enOGG);
-    EXPECT_FALSE(fx.player.StartStreamRecording());
-    EXPECT_EQ(fx.player.CopyState, 1);
-    EXPECT_EQ(fx.player.RecorderState, rsClose);
+    const QString song = dir.write("tone.mp3", toneMp3(440));
+    {
+        PlayerFixture fx;
+        ASSERT_TRUE(fx.player.Open(song));
+        fx.player.SetEncoderType(enOGG);
+        EXPECT_FALSE(fx.player.StartStreamRecording());
+        EXPECT_EQ(fx.player.CopyState, 1);
+        EXPECT_EQ(fx.player.RecorderState, rsClose);
+    }
+    {
+        PlayerFixture fx;
+        fx.player.EncoderProgram = dir.file("no-such-encoder");
+        ASSERT_TRUE(fx.player.Open(song));
+        EXPECT_FALSE(fx.player.StartStreamRecording()) << "a missing lame";
+        EXPECT_EQ(fx.player.CopyState, 1);
+        EXPECT_FALSE(fx.player.Slot(1).Encoding);
+        EXPECT_EQ(fx.errors.size(), 1) << fx.errors.join('|').toStdString();
+    }
 }
 
 TEST(QSBassRecording, EncoderWithoutPathOrNameWritesATimeNamedFileInTheProgramFolder)

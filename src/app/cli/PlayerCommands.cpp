@@ -112,9 +112,11 @@ int PlayCommand(const QStringList &args)
     if (!player.SelectOutputDevice(device))
         return ExitFailure;
     QEventLoop loop;
-    player.OnStateChange = [&loop](int channel, TBassChannelStatus state) {
+    bool played = false;
+    player.OnStateChange = [&loop, &played](int channel, TBassChannelStatus state) {
         Out() << "state " << channel << ": " << stateName(state) << '\n';
         Out().flush();
+        played = played || state == csActive;
         if (state == csClose)
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
     };
@@ -134,7 +136,8 @@ int PlayCommand(const QStringList &args)
     runFor(loop, seconds);
     player.OnStateChange = nullptr;
     player.Stop();
-    return failed ? ExitFailure : 0;
+    // A station that drops after playing is reported, but it did play.
+    return played ? 0 : ExitFailure;
 }
 
 int RecordCommand(const QStringList &args)
@@ -183,10 +186,12 @@ int RecordCommand(const QStringList &args)
         Err().flush();
     };
     player.OnRecorderNewSong = [](int, QString &, QString &name, bool &) { name = safeStem(name); };
-    player.OnRecorderEndSong = [](int, const QString &file) {
+    int written = 0;
+    player.OnRecorderEndSong = [&written](int, const QString &file) {
         if (!file.isEmpty() && QFileInfo(file).size() > 0) {
             Out() << file << '\n';
             Out().flush();
+            ++written;
         }
     };
     const QString source = options.positional.first();
@@ -207,19 +212,22 @@ int RecordCommand(const QStringList &args)
     player.Play();
     runFor(loop, seconds);
     player.OnStateChange = nullptr;
-    if (mode == QLatin1String("encode")) {
-        const QString file = player.EncoderOutput;
+    // A station that goes away ends the recording; what was recorded stays.
+    const QString last = mode == QLatin1String("encode") ? player.EncoderOutput : player.CopyFile;
+    if (mode == QLatin1String("encode"))
         player.StopStreamRecording();
-        if (QFileInfo(file).size() > 0)
-            Out() << file << '\n';
-    } else {
-        const QString file = player.CopyFile;
+    else
         player.StopStreamCopy();
-        if (!file.isEmpty() && QFileInfo(file).size() > 0)
-            Out() << file << '\n';
-    }
     player.Stop();
-    return failed && mode == QLatin1String("encode") ? ExitFailure : 0;
+    if (!last.isEmpty() && QFileInfo(last).size() > 0) {
+        Out() << last << '\n';
+        ++written;
+    }
+    if (written == 0) {
+        Err() << "record: nothing was recorded\n";
+        return ExitFailure;
+    }
+    return 0;
 }
 
 } // namespace wc::cli

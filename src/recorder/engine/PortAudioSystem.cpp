@@ -1,5 +1,10 @@
 #include "recorder/engine/PortAudioSystem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <portaudio.h>
 
 #include <mutex>
@@ -17,7 +22,24 @@ bool EnsurePortAudio()
     std::lock_guard lock(g_paMutex);
     if (!g_paTried) {
         g_paTried = true;
+        // ALSA and JACK report every card and server they do not find on
+        // stderr while PortAudio looks for devices; on a machine without
+        // sound that is a screenful per start. They are silenced for the
+        // look-up only.
+        fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
         g_paOk = Pa_Initialize() == paNoError;
+        if (saved >= 0 && null >= 0) {
+            fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+        }
+        if (null >= 0)
+            ::close(null);
+        if (saved >= 0)
+            ::close(saved);
     }
     return g_paOk;
 }

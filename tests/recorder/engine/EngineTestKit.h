@@ -8,11 +8,13 @@
 #include "recorder/engine/Decoder.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,8 +32,7 @@ std::vector<float> Frames(const std::vector<float> &pcm, int channels, double fr
 std::vector<float> OneChannel(const std::vector<float> &pcm, int channels, int which);
 
 // A loopback server that hands each connection, with its request head read,
-// to a handler running on a thread of its own. Plain TCP, or TLS with the
-// given certificate and key (PEM).
+// to a handler running on a thread of its own.
 class MiniServer {
 public:
     class Connection {
@@ -46,11 +47,10 @@ public:
         friend class MiniServer;
         MiniServer *m_server = nullptr;
         int m_fd = -1;
-        void *m_tls = nullptr; // QSslSocket, owned by the connection thread
     };
     using Handler = std::function<void(Connection &)>;
 
-    explicit MiniServer(Handler handler, QByteArray certificatePem = {}, QByteArray keyPem = {});
+    explicit MiniServer(Handler handler);
     ~MiniServer();
     MiniServer(const MiniServer &) = delete;
     MiniServer &operator=(const MiniServer &) = delete;
@@ -64,8 +64,6 @@ private:
     void Serve(int fd);
 
     Handler m_handler;
-    QByteArray m_certificate;
-    QByteArray m_key;
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<int> m_connections{0};
@@ -77,9 +75,20 @@ private:
     std::vector<int> m_open;
 };
 
-// A self-signed certificate for "localhost" made with the openssl program;
-// false when that is not installed.
-bool MakeSelfSignedCertificate(QByteArray &certificatePem, QByteArray &keyPem);
+// An HTTPS server in a process of its own ("openssl s_server -WWW"), serving
+// the files of `folder` with a self-made certificate. Out of process, so that
+// only the client's TLS runs in the test. Not Valid() when openssl is missing.
+class TlsFileServer {
+public:
+    explicit TlsFileServer(const QString &folder);
+    ~TlsFileServer();
+    bool Valid() const { return m_port != 0; }
+    QString Url(const QString &path) const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
 
 // A port on 127.0.0.1 where nothing listens (connecting is refused).
 quint16 ClosedPort();
