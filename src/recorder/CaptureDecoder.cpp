@@ -1,13 +1,14 @@
 #include "recorder/CaptureDecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace wc {
 
 namespace {
 // Longest wait for the next period before the pump looks again.
-constexpr unsigned long kWaitMs = 200;
+constexpr std::chrono::milliseconds kWait{200};
 // Queued audio beyond this is dropped: the consumer has stalled.
 constexpr size_t kMaxQueuedSeconds = 10;
 } // namespace
@@ -48,14 +49,14 @@ bool CaptureDecoder::Captured(const float *samples, int frames)
     if (m_channels == 1)
         peak[1] = peak[0];
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard locker(m_lock);
         if (m_aborted)
             return false;
         m_queue.insert(m_queue.end(), samples, samples + size_t(frames) * size_t(m_channels));
         const size_t limit = kMaxQueuedSeconds * size_t(m_sampleRate) * size_t(m_channels);
         if (m_queue.size() > limit)
             m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(m_queue.size() - limit));
-        m_ready.wakeAll();
+        m_ready.notify_all();
     }
     if (m_period)
         m_period(int(std::lround(std::min(1.0f, peak[0]) * 32768)), int(std::lround(std::min(1.0f, peak[1]) * 32768)));
@@ -64,9 +65,9 @@ bool CaptureDecoder::Captured(const float *samples, int frames)
 
 int CaptureDecoder::Read(float *out, int maxFrames)
 {
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     while (m_queue.empty() && !m_aborted)
-        m_ready.wait(&m_lock, kWaitMs);
+        m_ready.wait_for(locker, kWait);
     if (m_aborted)
         return 0;
     const size_t frames = std::min(size_t(maxFrames), m_queue.size() / size_t(m_channels));
@@ -81,9 +82,9 @@ double CaptureDecoder::PositionSeconds() const { return double(m_framesRead.load
 
 void CaptureDecoder::Abort()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_aborted = true;
-    m_ready.wakeAll();
+    m_ready.notify_all();
 }
 
 } // namespace wc

@@ -3,13 +3,13 @@
 #include "recorder/engine/CaptureSource.h"
 #include "recorder/engine/Decoder.h"
 
-#include <QMutex>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace wc {
@@ -47,8 +47,9 @@ private:
     int m_channels;
     int m_periodMs;
     PeriodCallback m_period;
-    QMutex m_lock;
-    QWaitCondition m_ready;
+    // Standard primitives: the thread checker follows them through every path.
+    std::mutex m_lock;
+    std::condition_variable m_ready;
     std::deque<float> m_queue;
     bool m_aborted = false;
     std::atomic<qint64> m_framesRead{0};

@@ -32,6 +32,15 @@ constexpr qint64 kMinRingBytes = 256 * 1024;
 constexpr int kReaderGraceMs = 3000;
 constexpr int kWaitSliceMs = 200;
 
+// Text that goes from one thread to another is copied, not shared: the
+// reference count of a shared string would be dropped on both threads, and
+// the last drop may happen inside Qt, where ThreadSanitizer cannot see the
+// ordering and reports a race that is none.
+QString DeepCopy(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
 QByteArray UserAgent()
 {
     return QByteArrayLiteral("Wavecatchery.FM/" WC_VERSION_STRING);
@@ -202,7 +211,9 @@ private:
         info.metaInt = qMax(0LL, head.field("icy-metaint").toLongLong());
         info.icyBitRate = qMax(0, head.field("icy-br").split(',').first().trimmed().toInt());
         info.live = info.contentLength < 0 && !info.chunked && (head.isIcyStatus() || info.metaInt > 0 || !head.icyLines.isEmpty());
-        m_info = info;
+        m_contentLength = info.contentLength;
+        m_chunkedBody = info.chunked;
+        m_live = info.live;
         m_splitter = IcyMetadataSplitter(info.metaInt);
         m_pending = bodyStart;
         m_phase = Phase::Body;
@@ -211,7 +222,7 @@ private:
         // rate; the decoder grows it later if the stream needs more.
         const qint64 kbps = qMax(info.icyBitRate, 128);
         const qint64 capacity = qMax(kMinRingBytes, 2 * qint64(m_options.bufferMs) * kbps / 8);
-        m_stream.HeadAccepted(info, capacity);
+        m_stream.HeadAccepted(std::move(info), capacity);
         m_timeout.start(m_options.stallTimeoutMs);
         PumpBody();
     }
@@ -225,8 +236,8 @@ private:
                 return;
             }
             qint64 want = std::min(room, kReadPiece);
-            if (m_info.contentLength >= 0)
-                want = std::min(want, m_info.contentLength - m_received);
+            if (m_contentLength >= 0)
+                want = std::min(want, m_contentLength - m_received);
             if (want <= 0)
                 break;
             qint64 got = 0;
@@ -252,7 +263,7 @@ private:
             return;
         if (!m_timeout.isActive())
             m_timeout.start(m_options.stallTimeoutMs);
-        const bool complete = (m_info.contentLength >= 0 && m_received >= m_info.contentLength) || m_chunked.Finished();
+        const bool complete = (m_contentLength >= 0 && m_received >= m_contentLength) || m_chunked.Finished();
         if (complete) {
             Finish(EngineError::Ok, {});
             return;
@@ -261,7 +272,7 @@ private:
         if (m_closed && drained) {
             // A file without a length ends when the server closes; anything
             // that promised more, or a radio stream, was cut off.
-            if (m_info.live || m_info.contentLength >= 0 || m_info.chunked)
+            if (m_live || m_contentLength >= 0 || m_chunkedBody)
                 Finish(EngineError::Network, QStringLiteral("the connection was lost"));
             else
                 Finish(EngineError::Ok, {});
@@ -272,7 +283,7 @@ private:
     bool Deliver(const QByteArray &piece)
     {
         const QByteArray *body = &piece;
-        if (m_info.chunked) {
+        if (m_chunkedBody) {
             m_unchunked.clear();
             if (!m_chunked.Feed(piece.constData(), piece.size(), m_unchunked)) {
                 Finish(EngineError::Network, QStringLiteral("broken chunked transfer"));
@@ -370,7 +381,11 @@ private:
     Phase m_phase = Phase::Connecting;
     int m_redirects = 0;
     QByteArray m_head;
-    HttpStreamInfo m_info;
+    // What the body phase needs of the head; the head itself goes to the
+    // stream, so that no Qt data is shared between the threads.
+    qint64 m_contentLength = -1;
+    bool m_chunkedBody = false;
+    bool m_live = false;
     IcyMetadataSplitter m_splitter{0};
     ChunkedDecoder m_chunked;
     QByteArray m_pending;   // body bytes that came with the head
@@ -419,7 +434,7 @@ bool HttpStream::Start()
     if (m_headState == HeadState::Accepted && !m_aborted)
         return true;
     const EngineError error = m_aborted && m_headState != HeadState::Failed ? EngineError::Handle : m_endError;
-    const QString detail = m_endDetail;
+    const QString detail = DeepCopy(m_endDetail);
     lock.unlock();
     SetLastError(error, detail);
     return false;
@@ -472,10 +487,10 @@ void HttpStream::Poke()
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
-void HttpStream::HeadAccepted(const HttpStreamInfo &info, qint64 ringCapacity)
+void HttpStream::HeadAccepted(HttpStreamInfo info, qint64 ringCapacity)
 {
     std::lock_guard lock(m_mutex);
-    m_info = info;
+    m_info = std::move(info);
     RingResize(ringCapacity);
     m_lastArrival = Clock::now();
     m_headState = HeadState::Accepted;
@@ -490,7 +505,7 @@ void HttpStream::Ended(EngineError error, const QString &detail)
     if (!m_ended) {
         m_ended = true;
         m_endError = error;
-        m_endDetail = detail;
+        m_endDetail = DeepCopy(detail);
     }
     m_changed.notify_all();
 }
@@ -528,7 +543,7 @@ void HttpStream::PublishMetadata(const QString &text)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_metadata = text;
+        m_metadata = DeepCopy(text);
     }
     if (m_callbacks.metadata)
         m_callbacks.metadata(text);
@@ -546,7 +561,7 @@ void HttpStream::SetMetadataListener(std::function<void(const QString &)> listen
 QString HttpStream::CurrentMetadata() const
 {
     std::lock_guard lock(m_mutex);
-    return m_metadata;
+    return DeepCopy(m_metadata);
 }
 
 void HttpStream::Abort()
@@ -580,7 +595,7 @@ bool HttpStream::Failure(EngineError &error, QString &detail) const
     }
     if (m_ended && m_endError != EngineError::Ok && m_ringFill == 0) {
         error = m_endError;
-        detail = m_endDetail;
+        detail = DeepCopy(m_endDetail);
         return true;
     }
     return false;

@@ -79,7 +79,7 @@ private:
     void RunThread();
     void WaitReadable(std::unique_lock<std::mutex> &lock);
     // Called by the worker on the network thread.
-    void HeadAccepted(const HttpStreamInfo &info, qint64 ringCapacity);
+    void HeadAccepted(HttpStreamInfo info, qint64 ringCapacity);
     void Ended(EngineError error, const QString &detail);
     qint64 RingFree() const;
     bool WaitForSpace(qint64 wanted); // false: there is room after all

@@ -232,6 +232,15 @@ int UrlDecoder::SourceBitRate() const
     return kbps > 0 ? kbps : m_icyBitRate;
 }
 
+QStringList UrlDecoder::IcyHeaders() const
+{
+    // Copies of their own for the caller's thread (see HttpStream's DeepCopy).
+    QStringList lines;
+    for (const QString &line : m_icyHeaders)
+        lines.append(QString(line.constData(), line.size()));
+    return lines;
+}
+
 QString UrlDecoder::CurrentMetadata() const
 {
     return m_http ? m_http->CurrentMetadata() : QString();

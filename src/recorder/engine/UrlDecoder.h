@@ -34,7 +34,7 @@ public:
     qint64 TotalBytes() const override { return m_totalBytes; }
     int SourceSampleRate() const override;
     int SourceBitRate() const override;
-    QStringList IcyHeaders() const override { return m_icyHeaders; }
+    QStringList IcyHeaders() const override;
     QString CurrentMetadata() const override;
     void Abort() override;
     void SetMetadataListener(std::function<void(const QString &)> listener) override;

@@ -102,7 +102,7 @@ TEST(Channel, AStreamThatBreaksReportsTheErrorThenTheEnd)
 {
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
-    const QByteArray mp3 = EncodeMp3(Sine(440, 3.0, kRate, 2, 0.5), kRate, 2, 128);
+    const QByteArray mp3 = Mp3(Sine(440, 3.0, kRate, 2, 0.5), kRate, 2, 128);
     server.SetRadio({{QStringLiteral("Before - The Break"), mp3}}, 4000, 128, TestRadioServer::Pacing::AsFastAsPossible);
     server.SetDropAfter(30000);
     SyncLog log;
@@ -295,8 +295,8 @@ TEST(Channel, MetadataOfAStreamIsForwarded)
 {
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
-    const QByteArray a = EncodeMp3(Sine(440, 2.0, kRate, 2, 0.5), kRate, 2, 128);
-    const QByteArray b = EncodeMp3(Sine(660, 2.0, kRate, 2, 0.5), kRate, 2, 128);
+    const QByteArray a = Mp3(Sine(440, 2.0, kRate, 2, 0.5), kRate, 2, 128);
+    const QByteArray b = Mp3(Sine(660, 2.0, kRate, 2, 0.5), kRate, 2, 128);
     // The decoder opens on the first announcement; the channel hears the rest.
     server.SetRadio({{QStringLiteral("One"), a}, {QStringLiteral("Two"), b}, {QStringLiteral("Three"), a}}, 2000, 128,
                     TestRadioServer::Pacing::RealTime);

@@ -1,19 +1,24 @@
 #include "EngineTestKit.h"
 
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QSslSocket>
+#include "support/Signals.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace wc::test {
 
@@ -52,17 +57,6 @@ std::vector<float> OneChannel(const std::vector<float> &pcm, int channels, int w
 
 bool MiniServer::Connection::Send(const QByteArray &bytes)
 {
-    if (m_tls) {
-        auto *socket = static_cast<QSslSocket *>(m_tls);
-        socket->write(bytes);
-        while (socket->bytesToWrite() > 0) {
-            if (Stopping() || !socket->waitForBytesWritten(200)) {
-                if (Stopping() || socket->state() != QAbstractSocket::ConnectedState)
-                    return false;
-            }
-        }
-        return true;
-    }
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -85,10 +79,8 @@ bool MiniServer::Connection::Stopping() const
     return m_server->m_stop;
 }
 
-MiniServer::MiniServer(Handler handler, QByteArray certificatePem, QByteArray keyPem)
+MiniServer::MiniServer(Handler handler)
     : m_handler(std::move(handler))
-    , m_certificate(std::move(certificatePem))
-    , m_key(std::move(keyPem))
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -119,7 +111,7 @@ MiniServer::~MiniServer()
 
 QString MiniServer::Url(const QString &path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")).arg(m_port).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
 void MiniServer::AcceptLoop()
@@ -148,69 +140,147 @@ void MiniServer::Serve(int fd)
     Connection connection;
     connection.m_server = this;
     connection.m_fd = fd;
-    std::unique_ptr<QSslSocket> tls;
-    bool ok = true;
-    if (!m_certificate.isEmpty()) {
-        tls = std::make_unique<QSslSocket>();
-        tls->setSocketDescriptor(fd);
-        tls->setLocalCertificate(QSslCertificate(m_certificate));
-        tls->setPrivateKey(QSslKey(m_key, QSsl::Rsa));
-        tls->setPeerVerifyMode(QSslSocket::VerifyNone);
-        tls->startServerEncryption();
-        ok = tls->waitForEncrypted(5000);
-        connection.m_tls = tls.get();
-    }
     QByteArray head;
+    bool ok = true;
     while (ok && !head.contains("\r\n\r\n") && !connection.Stopping()) {
-        if (tls) {
-            if (!tls->waitForReadyRead(100) && tls->state() != QAbstractSocket::ConnectedState)
-                ok = false;
-            head += tls->readAll();
-        } else {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                ok = false;
-            else
-                head.append(buffer, n);
-        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            ok = false;
+        else
+            head.append(buffer, n);
     }
     if (ok && !connection.Stopping()) {
         connection.request = head.left(head.indexOf("\r\n\r\n"));
         m_handler(connection);
-    }
-    if (tls) {
-        tls->disconnectFromHost();
-        if (tls->state() != QAbstractSocket::UnconnectedState)
-            tls->waitForDisconnected(1000);
-        tls.reset();
     }
     std::lock_guard lock(m_mutex);
     std::erase(m_open, fd);
     ::close(fd);
 }
 
-bool MakeSelfSignedCertificate(QByteArray &certificatePem, QByteArray &keyPem)
+namespace {
+
+std::vector<QByteArray> ArgumentBytes(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    return bytes;
+}
+
+pid_t Spawn(const QString &program, const QStringList &arguments, const QString &inputFile, const QString &outputFile,
+            const QString &workingFolder)
+{
+    std::vector<QByteArray> bytes = ArgumentBytes(program, arguments);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray in = inputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(inputFile);
+    const QByteArray out = outputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(outputFile);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Relative paths in the arguments are meant from the working folder.
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    if (!workingFolder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, bytes[0].constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+} // namespace
+
+int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile, const QString &outputFile,
+               const QString &workingFolder)
+{
+    const pid_t pid = Spawn(program, arguments, inputFile, outputFile, workingFolder);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps)
 {
     QTemporaryDir dir;
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-        return false;
-    QFile cert(dir.filePath(QStringLiteral("cert.pem")));
-    QFile key(dir.filePath(QStringLiteral("key.pem")));
-    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        return false;
-    certificatePem = cert.readAll();
-    keyPem = key.readAll();
-    return !certificatePem.isEmpty() && !keyPem.isEmpty();
+    const QString raw = dir.filePath(QStringLiteral("in.raw"));
+    const QString mp3 = dir.filePath(QStringLiteral("out.mp3"));
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(ToS16le(pcm));
+    file.close();
+    const QString khz = QString::number(rate / 1000.0);
+    const int code = RunProgram(QStringLiteral("lame"),
+                                {QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"), khz,
+                                 QStringLiteral("--resample"), khz, QStringLiteral("-m"), channels == 2 ? QStringLiteral("j") : QStringLiteral("m"),
+                                 QStringLiteral("-b"), QString::number(kbps), QStringLiteral("--cbr"), QStringLiteral("-t"),
+                                 QStringLiteral("--quiet"), raw, mp3});
+    QFile out(mp3);
+    if (code != 0 || !out.open(QIODevice::ReadOnly))
+        return {};
+    return out.readAll();
+}
+
+TlsFileServer::TlsFileServer(const QString &folder)
+{
+    const int made = RunProgram(QStringLiteral("openssl"),
+                                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                 QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                 QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), QStringLiteral("key.pem"),
+                                 QStringLiteral("-out"), QStringLiteral("cert.pem")},
+                                {}, {}, folder);
+    if (made != 0)
+        return;
+    const quint16 port = ClosedPort();
+    m_pid = Spawn(QStringLiteral("openssl"),
+                  {QStringLiteral("s_server"), QStringLiteral("-quiet"), QStringLiteral("-WWW"), QStringLiteral("-accept"),
+                   QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), QStringLiteral("cert.pem"),
+                   QStringLiteral("-key"), QStringLiteral("key.pem")},
+                  {}, {}, folder);
+    if (m_pid < 0)
+        return;
+    // Ready once it accepts connections.
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (up) {
+            m_port = port;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TlsFileServer::~TlsFileServer()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+QString TlsFileServer::Url(const QString &path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
 quint16 ClosedPort()

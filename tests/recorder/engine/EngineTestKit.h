@@ -8,7 +8,7 @@
 #include "recorder/engine/Decoder.h"
 
 #include <QByteArray>
-#include <QProcess>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace wc::test {
 
@@ -86,11 +88,23 @@ public:
     QString Url(const QString &path) const;
 
 private:
-    std::unique_ptr<QProcess> m_process;
+    pid_t m_pid = -1;
     quint16 m_port = 0;
 };
 
 // A port on 127.0.0.1 where nothing listens (connecting is refused).
 quint16 ClosedPort();
+
+// Runs a program to its end (posix_spawn; standard input from `inputFile`
+// or /dev/null, output to /dev/null unless `outputFile`); its exit code, or
+// -1 when it could not run. Not QProcess: Qt 6.4 starts children with a
+// vfork-style clone that ThreadSanitizer cannot follow, after which it
+// reports races that are none, so the engine tests start no QProcess.
+int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile = {},
+               const QString &outputFile = {}, const QString &workingFolder = {});
+
+// Constant bit rate MP3 of the PCM, encoded by lame the way
+// support/Signals.h's EncodeMp3 does it, but through RunProgram.
+QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps);
 
 } // namespace wc::test

@@ -22,7 +22,7 @@ const double kSineRmsDb = 20 * std::log10(kAmplitude / std::sqrt(2.0));
 
 QString WriteAudio(const TempDir &dir, const QString &name, const std::vector<float> &pcm, int rate, int channels)
 {
-    const QByteArray bytes = name.endsWith(QStringLiteral(".mp3")) ? EncodeMp3(pcm, rate, channels, 128) : MakeWav(pcm, rate, channels);
+    const QByteArray bytes = name.endsWith(QStringLiteral(".mp3")) ? Mp3(pcm, rate, channels, 128) : MakeWav(pcm, rate, channels);
     return bytes.isEmpty() ? QString() : dir.write(name, bytes);
 }
 
@@ -140,7 +140,7 @@ TEST(FileDecoder, WhatCannotBeDecodedFailsToOpen)
 TEST(FileDecoder, ACutOffFileEndsWhereItIsCut)
 {
     TempDir dir;
-    const QByteArray mp3 = EncodeMp3(Sine(1000, 4.0, 44100, 2, kAmplitude), 44100, 2, 128);
+    const QByteArray mp3 = Mp3(Sine(1000, 4.0, 44100, 2, kAmplitude), 44100, 2, 128);
     ASSERT_FALSE(mp3.isEmpty());
     const QString path = dir.write(QStringLiteral("cut.mp3"), mp3.left(mp3.size() / 2 + 77));
     const std::vector<float> pcm = DecodeWholeFile(path, 44100, 2);

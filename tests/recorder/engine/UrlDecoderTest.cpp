@@ -3,6 +3,7 @@
 
 #include "EngineTestKit.h"
 #include "support/Signals.h"
+#include "support/TempDir.h"
 #include "support/TestRadioServer.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ namespace {
 const QByteArray &SongMp3(int index)
 {
     static const QByteArray songs[3] = {
-        EncodeMp3(Sine(440, 2.0, 44100, 2, 0.5), 44100, 2, 128),
-        EncodeMp3(Sine(660, 2.0, 44100, 2, 0.5), 44100, 2, 128),
-        EncodeMp3(Sine(880, 2.0, 44100, 2, 0.5), 44100, 2, 128),
+        Mp3(Sine(440, 2.0, 44100, 2, 0.5), 44100, 2, 128),
+        Mp3(Sine(660, 2.0, 44100, 2, 0.5), 44100, 2, 128),
+        Mp3(Sine(880, 2.0, 44100, 2, 0.5), 44100, 2, 128),
     };
     return songs[index];
 }
@@ -53,10 +54,12 @@ struct NetLog {
         };
         return callbacks;
     }
+    // A copy of its own: an implicitly shared one would be released on two
+    // threads, which ThreadSanitizer cannot follow into Qt.
     QByteArray Raw()
     {
         std::lock_guard lock(mutex);
-        return raw;
+        return QByteArray(raw.constData(), raw.size());
     }
     int Ends()
     {
@@ -331,16 +334,12 @@ TEST(UrlDecoder, ChunkedTransferIsUnwrapped)
 
 TEST(UrlDecoder, HttpsWorksAndCertificatesAreChecked)
 {
-    QByteArray certificate, key;
-    if (!MakeSelfSignedCertificate(certificate, key))
-        GTEST_SKIP() << "openssl is not installed";
+    TempDir dir;
     const QByteArray mp3 = SongMp3(2);
-    MiniServer server(
-        [&mp3](MiniServer::Connection &c) {
-            c.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + QByteArray::number(mp3.size()) + "\r\n\r\n");
-            c.Send(mp3);
-        },
-        certificate, key);
+    dir.write(QStringLiteral("song.mp3"), mp3);
+    TlsFileServer server(dir.path());
+    if (!server.Valid())
+        GTEST_SKIP() << "openssl is not installed";
     NetOptions options = Quick();
     options.verifyTls = false;
     NetLog log;
@@ -348,6 +347,7 @@ TEST(UrlDecoder, HttpsWorksAndCertificatesAreChecked)
         auto decoder = OpenUrlDecoder(server.Url(QStringLiteral("/song.mp3")), 44100, 2, options, log.Callbacks());
         ASSERT_NE(decoder, nullptr) << ErrorName(LastError()) << LastErrorDetail().toStdString();
         const ReadResult result = ReadToEnd(*decoder);
+        // No length and no ICY talk: the server closing is the normal end.
         EXPECT_EQ(result.last, 0);
         EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 0.5, 1.0, 44100), 2, 44100), 880, 8.8);
     }
