@@ -223,6 +223,7 @@ private:
         const qint64 kbps = qMax(info.icyBitRate, 128);
         const qint64 capacity = qMax(kMinRingBytes, 2 * qint64(m_options.bufferMs) * kbps / 8);
         m_stream.HeadAccepted(std::move(info), capacity);
+        m_lastData = std::chrono::steady_clock::now();
         m_timeout.start(m_options.stallTimeoutMs);
         PumpBody();
     }
@@ -254,15 +255,17 @@ private:
             } else {
                 break;
             }
-            m_timeout.start(m_options.stallTimeoutMs);
+            m_lastData = std::chrono::steady_clock::now();
             m_received += got;
             if (!Deliver(m_piece))
                 return;
         }
         if (m_phase != Phase::Body)
             return;
-        if (!m_timeout.isActive())
+        if (!m_timeout.isActive()) {
+            m_lastData = std::chrono::steady_clock::now(); // waiting for room was no stall
             m_timeout.start(m_options.stallTimeoutMs);
+        }
         const bool complete = (m_contentLength >= 0 && m_received >= m_contentLength) || m_chunked.Finished();
         if (complete) {
             Finish(EngineError::Ok, {});
@@ -337,9 +340,17 @@ private:
         case Phase::Head:
             Finish(EngineError::Timeout, QStringLiteral("%1 does not answer").arg(m_url.host()));
             break;
-        case Phase::Body:
-            Finish(EngineError::Timeout, QStringLiteral("the stream stalled"));
+        case Phase::Body: {
+            // Rearming the timer for every piece would cost more than the
+            // piece itself; it runs out once, and looks when data last came.
+            const auto quiet = std::chrono::steady_clock::now() - m_lastData;
+            const auto limit = std::chrono::milliseconds(m_options.stallTimeoutMs);
+            if (quiet < limit)
+                m_timeout.start(int(std::chrono::duration_cast<std::chrono::milliseconds>(limit - quiet).count()) + 1);
+            else
+                Finish(EngineError::Timeout, QStringLiteral("the stream stalled"));
             break;
+        }
         case Phase::Done:
             break;
         }
@@ -392,6 +403,7 @@ private:
     QByteArray m_piece;
     QByteArray m_unchunked;
     qint64 m_received = 0;  // body bytes as sent (framing and metadata included)
+    std::chrono::steady_clock::time_point m_lastData;
     bool m_bodyStarted = false;
     bool m_closed = false;
     QString m_brokenDetail;
@@ -669,17 +681,21 @@ void HttpStream::RingResize(qint64 capacity)
 qint64 HttpStream::RingRead(uint8_t *out, qint64 size)
 {
     const qint64 n = std::min(size, m_ringFill);
+    if (n <= 0)
+        return 0;
     const qint64 capacity = qint64(m_ring.size());
     const qint64 first = std::min(n, capacity - m_ringStart);
     std::memcpy(out, m_ring.data() + m_ringStart, size_t(first));
     std::memcpy(out + first, m_ring.data(), size_t(n - first));
-    m_ringStart = (m_ringStart + n) % std::max<qint64>(1, capacity);
+    m_ringStart = (m_ringStart + n) % capacity;
     m_ringFill -= n;
     return n;
 }
 
 void HttpStream::RingWrite(const char *data, qint64 size)
 {
+    if (size <= 0)
+        return;
     const qint64 capacity = qint64(m_ring.size());
     const qint64 end = (m_ringStart + m_ringFill) % capacity;
     const qint64 first = std::min(size, capacity - end);

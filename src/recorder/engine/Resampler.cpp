@@ -40,7 +40,7 @@ bool Resampler::Init(int inRate, const AVChannelLayout &inLayout, int inSampleFo
 
 bool Resampler::InitFloat(int inRate, int inChannels, int outRate, int outChannels)
 {
-    AVChannelLayout layout;
+    AVChannelLayout layout{};
     av_channel_layout_default(&layout, inChannels);
     const bool ok = Setup(inRate, layout, AV_SAMPLE_FMT_FLT, outRate, outChannels);
     av_channel_layout_uninit(&layout);
@@ -60,12 +60,12 @@ bool Resampler::Setup(int inRate, const AVChannelLayout &inLayoutGiven, int inSa
         return false;
     // Streams that do not say which channel is which get the usual layout for
     // their channel count.
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_NATIVE)
         av_channel_layout_copy(&inLayout, &inLayoutGiven);
     else
         av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, outChannels);
 
     int err = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout, AVSampleFormat(inSampleFormat),

@@ -203,6 +203,10 @@ TEST(UrlDecoder, FailuresToOpenSayWhy)
         {closes.Url(QStringLiteral("/")), EngineError::Network},
         {html.Url(QStringLiteral("/")), EngineError::Format},
         {QStringLiteral("gopher://127.0.0.1/"), EngineError::Format},
+        // FFmpeg's own protocols keep to the same timeouts and reasons.
+        {QStringLiteral("rtsp://127.0.0.1:%1/live").arg(ClosedPort()), EngineError::Network},
+        {QStringLiteral("mmsh://127.0.0.1:%1/live").arg(ClosedPort()), EngineError::Network},
+        {QStringLiteral("rtsp://127.0.0.1:%1/live").arg(silent.Port()), EngineError::Timeout},
     };
     NetOptions options = Quick();
     options.connectTimeoutMs = 700;
