@@ -440,6 +440,45 @@ std::unique_ptr<engine::IOutputDevice> TQSBASSPlayer::MakeOutput() const
     return engine::CreateOutputDevice(OutputDevice);
 }
 
+engine::ChannelSyncs TQSBASSPlayer::SlotSyncs(int slot, quint64 generation)
+{
+    // End and failure of the channel reach the slot on this thread; an event
+    // of an earlier opening of the slot finds another generation and is
+    // dropped.
+    QPointer<TQSBASSPlayer> self(this);
+    engine::ChannelSyncs syncs;
+    syncs.ended = [self, slot, generation] {
+        if (self)
+            post(self, [self, slot, generation] {
+                if (self)
+                    self->ChannelEnded(slot, generation);
+            });
+    };
+    syncs.error = [self, slot, generation](engine::EngineError code, const QString &detail) {
+        if (self)
+            post(self, [self, slot, generation, code, detail] {
+                if (self)
+                    self->ChannelFailed(slot, generation, int(code), detail);
+            });
+    };
+    return syncs;
+}
+
+bool TQSBASSPlayer::StartChannel(int slot, quint64 generation, std::unique_ptr<engine::IDecoder> decoder,
+                                 TBassChannelKind kind, const QString &path)
+{
+    m_slots[size_t(slot)].Generation = generation;
+    auto output = MakeOutput();
+    if (!output) {
+        DoError();
+        return false;
+    }
+    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
+                                                     OutputChannels(), SlotSyncs(slot, generation));
+    InstallSlot(slot, std::move(channel), kind, path);
+    return true;
+}
+
 bool TQSBASSPlayer::OpenFileSlot(int slot, TBassChannelKind kind, const QString &path)
 {
     // Formats the program does not open (protected or Windows Media files)
@@ -454,30 +493,7 @@ bool TQSBASSPlayer::OpenFileSlot(int slot, TBassChannelKind kind, const QString 
         DoError();
         return false;
     }
-    const quint64 generation = ++m_generation;
-    m_slots[size_t(slot)].Generation = generation;
-    QPointer<TQSBASSPlayer> self(this);
-    engine::ChannelSyncs syncs;
-    syncs.ended = [self, slot, generation] {
-        if (self)
-            post(self, [self, slot, generation] { if (self) self->ChannelEnded(slot, generation); });
-    };
-    syncs.error = [self, slot, generation](engine::EngineError code, const QString &detail) {
-        if (self)
-            post(self, [self, slot, generation, code, detail] {
-                if (self)
-                    self->ChannelFailed(slot, generation, int(code), detail);
-            });
-    };
-    auto output = MakeOutput();
-    if (!output) {
-        DoError();
-        return false;
-    }
-    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
-                                                     OutputChannels(), std::move(syncs));
-    InstallSlot(slot, std::move(channel), kind, path);
-    return true;
+    return StartChannel(slot, ++m_generation, std::move(decoder), kind, path);
 }
 
 bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QString &path)
@@ -520,26 +536,8 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
         DoError();
         return false;
     }
-    engine::ChannelSyncs syncs;
-    syncs.ended = [self, slot, generation] {
-        if (self)
-            post(self, [self, slot, generation] { if (self) self->ChannelEnded(slot, generation); });
-    };
-    syncs.error = [self, slot, generation](engine::EngineError code, const QString &detail) {
-        if (self)
-            post(self, [self, slot, generation, code, detail] {
-                if (self)
-                    self->ChannelFailed(slot, generation, int(code), detail);
-            });
-    };
-    auto output = MakeOutput();
-    if (!output) {
-        DoError();
+    if (!StartChannel(slot, generation, std::move(decoder), kind, path))
         return false;
-    }
-    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
-                                                     OutputChannels(), std::move(syncs));
-    InstallSlot(slot, std::move(channel), kind, path);
     if (kind == ckUrlStream)
         ReadIcyHeaders(slot);
     return true;
@@ -1118,14 +1116,8 @@ void TQSBASSPlayer::StartLineRecording(bool autoStart)
                 });
         });
     CaptureDecoder *capture = decoder.get();
-    engine::ChannelSyncs syncs;
-    syncs.error = [self, slot, generation](engine::EngineError code, const QString &detail) {
-        if (self)
-            post(self, [self, slot, generation, code, detail] {
-                if (self)
-                    self->ChannelFailed(slot, generation, int(code), detail);
-            });
-    };
+    engine::ChannelSyncs syncs = SlotSyncs(slot, generation);
+    syncs.ended = nullptr; // a capture has no end of its own
     // The input is recorded, not played back: the output consumes silently.
     auto output = std::unique_ptr<engine::IOutputDevice>(std::make_unique<engine::NullOutputDevice>(false));
     auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),

@@ -16,6 +16,8 @@
 namespace wc {
 
 namespace engine {
+struct ChannelSyncs;
+class IDecoder;
 class Channel;
 class IDsp;
 class ICaptureSource;
@@ -230,6 +232,9 @@ private:
     bool OpenNetworkSlot(int slot, TBassChannelKind kind, const QString &path);
     bool OpenFileSlot(int slot, TBassChannelKind kind, const QString &path);
     void ReadIcyHeaders(int slot);
+    engine::ChannelSyncs SlotSyncs(int slot, quint64 generation);
+    bool StartChannel(int slot, quint64 generation, std::unique_ptr<engine::IDecoder> decoder, TBassChannelKind kind,
+                      const QString &path);
     void InstallSlot(int slot, std::unique_ptr<engine::Channel> channel, TBassChannelKind kind, const QString &path);
     // Engine events, arriving here on the user-interface thread.
     void ChannelEnded(int slot, quint64 generation);
