@@ -1,5 +1,7 @@
 #include "metadata/ID3v1.h"
 
+#include "metadata/SongFileAccess.h"
+
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -174,22 +176,6 @@ bool HasTag(const QByteArray &block)
     return block.startsWith("TAG");
 }
 
-// The read-only attribute of other systems is the missing owner write bit
-// here; it is added back for files the user owns, and left alone otherwise.
-bool MakeOwnerWritable(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.exists())
-        return false;
-    const QFileDevice::Permissions permissions = file.permissions();
-    if (permissions & QFileDevice::WriteOwner)
-        return true;
-#ifdef Q_OS_UNIX
-    if (QFileInfo(fileName).ownerId() != ::geteuid())
-        return true;
-#endif
-    return file.setPermissions(permissions | QFileDevice::WriteOwner);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "metadata/ID3v2.h"
 
+#include "metadata/SongFileAccess.h"
+
 #include "platform/Windows1252.h"
 
 #include <QBuffer>
@@ -1000,22 +1002,6 @@ QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header)
 
 // ---------------------------------------------------------------- files
 
-// The read-only attribute of other systems is the missing owner write bit
-// here; it is added back for files the user owns, and left alone otherwise.
-bool MakeOwnerWritable(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.exists())
-        return false;
-    const QFileDevice::Permissions permissions = file.permissions();
-    if (permissions & QFileDevice::WriteOwner)
-        return true;
-#ifdef Q_OS_UNIX
-    if (QFileInfo(fileName).ownerId() != ::geteuid())
-        return true;
-#endif
-    return file.setPermissions(permissions | QFileDevice::WriteOwner);
-}
 
 class CountingWriter {
 public:
