@@ -701,8 +701,7 @@ void TFormStart::WakeUp()
 void TFormStart::RefreshTexts()
 {
     m_userPanel->setText(Settings().FormatText(QStringLiteral("TXT_User"), UserLoginName(), MachineName()));
-    m_compact->setText(Settings().Text(width() > LeftColumnWidth + 10 ? QStringLiteral("TXT_Compact")
-                                                                      : QStringLiteral("TXT_Detail")));
+    UpdateCompactCaption();
     for (int i = 0; m_tabs && i < m_tabs->count(); ++i)
         m_tabs->setTabText(i, m_tabs->widget(i)->windowTitle());
     m_hooks->TranslateRecorderFrame(*this);
@@ -712,8 +711,14 @@ void TFormStart::resizeEvent(QResizeEvent *event)
 {
     TFormFPDialogMain::resizeEvent(event);
     if (m_compact)
-        m_compact->setText(Settings().Text(width() > LeftColumnWidth + 10 ? QStringLiteral("TXT_Compact")
-                                                                          : QStringLiteral("TXT_Detail")));
+        UpdateCompactCaption();
+}
+
+void TFormStart::UpdateCompactCaption()
+{
+    // The button offers what a click does: compact when wide, detail when narrow.
+    m_compact->setText(Settings().Text(width() > LeftColumnWidth + 10 ? QStringLiteral("TXT_Compact")
+                                                                      : QStringLiteral("TXT_Detail")));
 }
 
 bool TFormStart::event(QEvent *event)

@@ -157,6 +157,7 @@ private:
     void DockLibraryPages();
     void ConnectSettings();
     void OpenMusicFolder();
+    void UpdateCompactCaption();
     void OpenSettingsDialog();
     void RunLoginLoop();
     QPushButton *AddButton(QWidget *parent, const QString &name, const QString &caption,

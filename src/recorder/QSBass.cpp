@@ -32,6 +32,17 @@ const QString kNotAvailable = QStringLiteral("n.A.");
 
 QString engineVersion() { return QStringLiteral("%1.%2").arg(1).arg(0); }
 
+// The device of a list with the given number, or null.
+template <typename List>
+auto deviceWithIndex(const List &devices, int index) -> decltype(&devices.first())
+{
+    for (const auto &device : devices) {
+        if (device.index == index)
+            return &device;
+    }
+    return nullptr;
+}
+
 // Runs fn on the player's thread after what is already queued there; the
 // engine's threads bring their events to the user interface this way, in
 // the order they happened. Nothing runs once the player is gone.
@@ -178,29 +189,20 @@ void TQSBASSPlayer::InputDevices(QStringList &list) const
 
 QString TQSBASSPlayer::OutputDeviceName() const
 {
-    const auto devices = engine::OutputDevices();
-    for (const auto &device : devices) {
-        if (device.index == OutputDevice)
-            return device.name;
-    }
-    return kNotAvailable;
+    const auto *device = deviceWithIndex(engine::OutputDevices(), OutputDevice);
+    return device ? device->name : kNotAvailable;
 }
 
 QString TQSBASSPlayer::InputDeviceName() const
 {
-    const auto devices = engine::CaptureDevices();
-    for (const auto &device : devices) {
-        if (device.index == InputDevice)
-            return device.name;
-    }
-    return kNotAvailable;
+    const auto *device = deviceWithIndex(engine::CaptureDevices(), InputDevice);
+    return device ? device->name : kNotAvailable;
 }
 
 bool TQSBASSPlayer::SelectOutputDevice(int id)
 {
     const auto devices = engine::OutputDevices();
-    const bool known = std::any_of(devices.begin(), devices.end(), [id](const auto &d) { return d.index == id; });
-    if (!known) {
+    if (!deviceWithIndex(devices, id)) {
         // A device that went away: fall back to the first one.
         if (id != 0 && !devices.isEmpty())
             return SelectOutputDevice(devices.first().index);
@@ -217,9 +219,7 @@ bool TQSBASSPlayer::SelectOutputDevice(int id)
 
 bool TQSBASSPlayer::SelectInputDevice(int id)
 {
-    const auto devices = engine::CaptureDevices();
-    const bool known = std::any_of(devices.begin(), devices.end(), [id](const auto &d) { return d.index == id; });
-    if (!known && !CaptureFactory) {
+    if (!deviceWithIndex(engine::CaptureDevices(), id) && !CaptureFactory) {
         ReportError(int(engine::EngineError::Device));
         return false;
     }
@@ -255,12 +255,9 @@ bool TQSBASSPlayer::EnsureInputDevice()
 
 void TQSBASSPlayer::InputLines(QStringList &list) const
 {
-    list.clear();
     const auto devices = engine::CaptureDevices();
-    for (const auto &device : devices) {
-        if (device.index == InputDevice)
-            list = device.lines;
-    }
+    const auto *device = deviceWithIndex(devices, InputDevice);
+    list = device ? device->lines : QStringList();
     if (list.isEmpty() && InputDevice >= 0)
         list << QStringLiteral("Input");
 }
@@ -659,8 +656,7 @@ void TQSBASSPlayer::StopChannel(int slot)
             RemoveEffect(slot, TBassEffectKind(kind));
     }
     channel->Handle->Stop();
-    if (channel->Kind == ckInput)
-        InputDevice = InputDevice; // the capture device stays selected; the capture itself ends with the slot
+    // A capture ends with its slot; the input device stays selected.
     ClearSlot(slot);
     UpdateLevelTimer();
 }
