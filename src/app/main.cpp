@@ -5,6 +5,7 @@
 #include "app/FormStart.h"
 #include "config/ZephraSettings.h"
 #include "platform/SingleInstance.h"
+#include "service/ui/ServiceHooks.h"
 
 #include <QApplication>
 
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
         intro->repaint();
         QCoreApplication::processEvents();
         intro->Advance(90);
-        wc::TFormStart form;
+        wc::TFormStart form(new wc::TServiceHooks);
         QObject::connect(&instance, &wc::SingleInstance::wakeRequested, &form, &wc::TFormStart::WakeUp);
         form.Startup();
         intro->Advance(10);

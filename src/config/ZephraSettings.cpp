@@ -109,6 +109,8 @@ void TZephraSettings::ReadApplicationKeys()
     m_encoder = ini.readInteger(kRecorder, QStringLiteral("Encoder"), 0);
     m_minDuration = ini.readInteger(kRecorder, QStringLiteral("MinDuration"), 120);
     m_stillness = ini.readInteger(kRecorder, QStringLiteral("Stillness"), 4000);
+    m_songPadding = qBound(0, ini.readInteger(kRecorder, QStringLiteral("SongPadding"), 4), 30);
+    m_maxSongMinutes = qMax(1, ini.readInteger(kRecorder, QStringLiteral("MaxSongMinutes"), 15));
     m_netBuffer = ini.readInteger(kRecorder, QStringLiteral("NetBuffer"), 5000);
     m_autoLogin = ini.readBool(kLogin, QStringLiteral("AutoLogin"), false);
     m_loginName = ini.readString(kLogin, QStringLiteral("Name"), QString());
@@ -149,10 +151,10 @@ void TZephraSettings::Reprobe()
     const QString localLame = ProgramDir() + QStringLiteral("lame");
     m_lameProgram = QFileInfo(localLame).isExecutable() ? localLame : find(QStringLiteral("lame"));
     m_lameExists = !m_lameProgram.isEmpty();
-    // The second player route for stations (Media Player / RealPlayer
-    // addresses) is part of the program once the stream radio is built.
-    m_hasMediaPlayer = false;
-    m_hasRealPlayer = false;
+    // Playlist and container station addresses are resolved and played by
+    // the stream radio's second route over the same engine.
+    m_hasMediaPlayer = true;
+    m_hasRealPlayer = true;
     // The desktop music library the library hand-over talks to (MPD).
     m_hasITunes = !find(QStringLiteral("mpd")).isEmpty();
 }
@@ -189,6 +191,11 @@ void TZephraSettings::SetBitrate(int value) { Store(m_bitrate, value, kRecorder,
 void TZephraSettings::SetEncoder(int value) { Store(m_encoder, value, kRecorder, QStringLiteral("Encoder")); }
 void TZephraSettings::SetMinDuration(int value) { Store(m_minDuration, value, kRecorder, QStringLiteral("MinDuration")); }
 void TZephraSettings::SetStillness(int value) { Store(m_stillness, value, kRecorder, QStringLiteral("Stillness")); }
+void TZephraSettings::SetSongPadding(int value) { Store(m_songPadding, value, kRecorder, QStringLiteral("SongPadding")); }
+void TZephraSettings::SetMaxSongMinutes(int value)
+{
+    Store(m_maxSongMinutes, value, kRecorder, QStringLiteral("MaxSongMinutes"));
+}
 void TZephraSettings::SetNetBuffer(int value) { Store(m_netBuffer, value, kRecorder, QStringLiteral("NetBuffer")); }
 void TZephraSettings::SetAutoLogin(bool value) { Store(m_autoLogin, value, kLogin, QStringLiteral("AutoLogin")); }
 void TZephraSettings::SetLoginName(const QString &value) { Store(m_loginName, value, kLogin, QStringLiteral("Name")); }
@@ -272,6 +279,8 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("Encoder"), m_encoder},
         {QStringLiteral("MinDuration"), m_minDuration},
         {QStringLiteral("Stillness"), m_stillness},
+        {QStringLiteral("SongPadding"), m_songPadding},
+        {QStringLiteral("MaxSongMinutes"), m_maxSongMinutes},
         {QStringLiteral("NetBuffer"), m_netBuffer},
         {QStringLiteral("AutoLogin"), m_autoLogin},
         {QStringLiteral("LoginName"), m_loginName},

@@ -48,6 +48,10 @@ public:
     int Encoder() const { return m_encoder; }
     int MinDuration() const { return m_minDuration; }
     int Stillness() const { return m_stillness; }
+    // Live stations: seconds kept before and after the wished song, and the
+    // longest recording in minutes.
+    int SongPadding() const { return m_songPadding; }
+    int MaxSongMinutes() const { return m_maxSongMinutes; }
     int NetBuffer() const { return m_netBuffer; }
     bool AutoLogin() const { return m_autoLogin; }
     const QString &LoginName() const { return m_loginName; }
@@ -106,6 +110,8 @@ public:
     void SetEncoder(int value);
     void SetMinDuration(int value);
     void SetStillness(int value);
+    void SetSongPadding(int value);
+    void SetMaxSongMinutes(int value);
     void SetNetBuffer(int value);
     void SetAutoLogin(bool value);
     void SetLoginName(const QString &value);
@@ -180,6 +186,8 @@ private:
     int m_encoder = 0;
     int m_minDuration = 120;
     int m_stillness = 4000;
+    int m_songPadding = 4;
+    int m_maxSongMinutes = 15;
     int m_netBuffer = 5000;
     bool m_autoLogin = false;
     QString m_loginName, m_loginPassword;

@@ -235,6 +235,39 @@ QString PathWithoutDrive(const QString &path)
     return rest.left(slash + 1);
 }
 
+QString SafeFileNamePart(const QString &text)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+        safe += (control || refused.contains(c)) ? QLatin1Char('_') : c;
+    }
+    while (!safe.isEmpty() && (safe.front() == QLatin1Char(' ') || safe.front() == QLatin1Char('.')))
+        safe.remove(0, 1);
+    while (!safe.isEmpty() && (safe.back() == QLatin1Char(' ') || safe.back() == QLatin1Char('.')))
+        safe.chop(1);
+    return safe.isEmpty() ? QStringLiteral("_") : safe;
+}
+
+QString CutFileStem(const QString &stem, int maxChars, int maxUtf8Bytes)
+{
+    QString cut;
+    int bytes = 0;
+    int chars = 0;
+    for (qsizetype i = 0; i < stem.size() && chars < maxChars; ++chars) {
+        const qsizetype width = (stem.at(i).isHighSurrogate() && i + 1 < stem.size()) ? 2 : 1;
+        const QString character = stem.mid(i, width);
+        bytes += int(character.toUtf8().size());
+        if (bytes > maxUtf8Bytes)
+            break;
+        cut += character;
+        i += width;
+    }
+    return cut;
+}
+
 QString SongFileName(const QString &artist, const QString &title, const QString &ext)
 {
     return artist + QLatin1String(" - ") + title + ext;

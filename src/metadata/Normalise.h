@@ -55,6 +55,15 @@ QString StripDrive(const QString &path);
 // The folder part of StripDrive(path), with its closing "/" or "\".
 QString PathWithoutDrive(const QString &path);
 
+// A text from outside (the network, a tag) made fit to be part of a file
+// name: path separators, control characters and the characters other file
+// systems (memory cards, players) refuse become "_", blanks and dots at the
+// ends go, and a name of dots only becomes "_". Never empty.
+QString SafeFileNamePart(const QString &text);
+// Cuts a file name stem to at most maxChars characters and maxUtf8Bytes
+// bytes of UTF-8 (file systems count bytes), never inside a character.
+QString CutFileStem(const QString &stem, int maxChars, int maxUtf8Bytes = 200);
+
 // "Artist - Title.MP3".
 QString SongFileName(const QString &artist, const QString &title, const QString &ext = SongFileExt);
 // "007 - Artist - Title.MP3": at least three digits, so the names sort in order.

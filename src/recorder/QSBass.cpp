@@ -502,6 +502,7 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
     }
     const quint64 generation = ++m_generation;
     m_slots[size_t(slot)].Generation = generation;
+    m_slots[size_t(slot)].StreamBytes = 0;
     QPointer<TQSBASSPlayer> self(this);
     engine::NetCallbacks callbacks;
     // Bytes and announcements come from the same network thread in stream
@@ -517,7 +518,9 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
                 self->CopyBytes(slot, generation, bytes, end);
         });
     };
-    if (kind == ckUrlStream) {
+    // Title announcements of any network stream, also of a live station
+    // whose address ends in ".mp3": song boundaries depend on them.
+    {
         callbacks.metadata = [self, slot, generation](const QString &metadata) {
             if (self)
                 post(self, [self, slot, generation, metadata] {
@@ -676,6 +679,18 @@ qint64 TQSBASSPlayer::ChannelLength(int slot) const
     return seconds > 0 ? qint64(seconds) : 0;
 }
 
+qint64 TQSBASSPlayer::StreamBytes(int slot) const
+{
+    const TBassChannel *channel = SlotAt(slot);
+    return channel ? channel->StreamBytes : 0;
+}
+
+double TQSBASSPlayer::StreamSeconds(int slot) const
+{
+    const TBassChannel *channel = SlotAt(slot);
+    return channel && channel->Handle ? std::max(0.0, channel->Handle->Position()) : 0.0;
+}
+
 qint64 TQSBASSPlayer::ChannelPosition(int slot) const
 {
     const TBassChannel *channel = SlotAt(slot);
@@ -807,9 +822,10 @@ void TQSBASSPlayer::MetadataArrived(int slot, quint64 generation, const QString 
 
 void TQSBASSPlayer::CopyBytes(int slot, quint64 generation, const QByteArray &bytes, bool end)
 {
-    const TBassChannel *channel = SlotAt(slot);
+    TBassChannel *channel = SlotAt(slot);
     if (!channel || channel->Generation != generation)
         return;
+    channel->StreamBytes += bytes.size();
     if (end) {
         if (m_copyFile.isOpen()) {
             CloseCopyFile();

@@ -60,6 +60,7 @@ struct TBassChannel {
     QString FileName;
     bool Encoding = false;
     quint64 Generation = 0;                    // tells late engine events of an earlier opening apart
+    qint64 StreamBytes = 0;                    // audio bytes of a network stream received so far
 };
 
 // The player/recorder component: ten numbered slots that open local files and
@@ -179,6 +180,12 @@ public:
     int ChannelFrequency(int slot) const;
     void SetChannelVolume(int slot, int volume);
     QString ChannelFileName(int slot) const;
+    // The stream time line of a slot, for placing title announcements in
+    // the audio: the audio bytes of a network stream received so far (read
+    // in an announcement's handler: the announcement's place), and the
+    // seconds decoded so far (fractional; 0 for a free slot).
+    qint64 StreamBytes(int slot) const;
+    double StreamSeconds(int slot) const;
     int FreeSlot() const;
     const TBassChannel &Slot(int slot) const { return m_slots[size_t(qBound(0, slot, SlotCount))]; }
     static TBassChannelKind Classify(const QString &path);

@@ -33,6 +33,7 @@ protected:
         env.userMusicFolder = m_temp.file("home/Music");
         env.userConfigFolder = m_temp.file("home/.config");
         env.findProgram = [](const QString &) { return QString(); };
+        adjustEnvironment(env);
         m_settings = std::make_unique<TZephraSettings>(env);
         InstallSettings(m_settings.get());
         SetBrowserFactory([](QWidget *parent) { return CreateTextBrowser(parent); });
@@ -52,6 +53,8 @@ protected:
 
     // Runs before the settings load, to prepare INI files and the like.
     virtual void prepareProgramDir() {}
+    // Last changes to the settings' view of the machine (programs found etc.).
+    virtual void adjustEnvironment(SettingsEnvironment &) {}
 
     QString programDir() const { return m_temp.file("prog") + QLatin1Char('/'); }
     QString file(const QString &name) const { return m_temp.file(name); }

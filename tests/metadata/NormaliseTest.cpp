@@ -181,3 +181,39 @@ TEST(Normalise, SongFileNames)
     EXPECT_EQ(SongFileName(QStringLiteral("Ärzte"), "Schrei", ".mp3"), QStringLiteral("Ärzte - Schrei.mp3"));
     EXPECT_EQ(SongFileName(DefaultArtist, DefaultTitle), "VARIOUS - Unknown Title.MP3");
 }
+
+TEST(Normalise, SafeFileNameParts)
+{
+    const struct {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {"AC/DC", "AC_DC"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", "_"},
+        {"", "_"},
+        {"  . Title .  ", "Title"},
+        {"What?*<Now>|", "What___Now__"},
+        {"Line\nBreak\tand\x01" "control", "Line_Break_and_control"},
+        {"C:\\Music", "C__Music"},
+        {QString::fromUtf8("Björk – Jóga 日本"), QString::fromUtf8("Björk – Jóga 日本")},
+        {"Dr. X", "Dr. X"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SafeFileNamePart(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST(Normalise, FileStemsAreCutByCharactersAndBytes)
+{
+    EXPECT_EQ(CutFileStem(QString(200, 'a'), 128).size(), 128);
+    EXPECT_EQ(CutFileStem("short", 128), "short");
+    // 100 CJK characters are 300 bytes of UTF-8: cut to whole characters
+    // within the byte limit.
+    const QString cjk(100, QChar(0x65E5));
+    const QString cut = CutFileStem(cjk, 128, 200);
+    EXPECT_EQ(cut.size(), 66);
+    EXPECT_LE(cut.toUtf8().size(), 200);
+    // A surrogate pair is never split.
+    const QString emoji = QString::fromUtf8("😀😀😀");
+    EXPECT_EQ(CutFileStem(emoji, 2), QString::fromUtf8("😀😀"));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace wc {
+
+// Where the wished song begins and ends on a live station, which never ends
+// by itself. The station's title announcements mark the song: it begins when
+// its own title is announced and ends at the next announcement. The kept
+// file reaches a few seconds (the padding) beyond both marks, and each cut
+// goes to the quietest moment the levels show near its mark (the gap between
+// two songs), when there is a clearly quiet one. A maximum length ends any
+// recording, announced or not.
+//
+// Times are seconds since the recording began (the encoder's time line);
+// levels 0..32768 as the player reports them. User-interface thread.
+class TSongBoundaries {
+public:
+    struct Options {
+        double paddingSeconds = 4;
+        double maxSongSeconds = 15 * 60;
+    };
+    struct Cut {
+        double from = 0;
+        double to = 0;
+    };
+
+    TSongBoundaries();
+    explicit TSongBoundaries(Options options);
+
+    // A new recording of the wished song (artist and title as the service
+    // named them) begins at time 0.
+    void Start(const QString &artist, const QString &title);
+    void Announcement(double at, const QString &text);
+    void Level(double at, int left, int right);
+
+    // The recording should end now: the song has ended and the padding after
+    // it is recorded, or the maximum length is reached.
+    bool ShouldFinish(double now) const;
+    bool MaxLengthReached(double now) const { return now >= m_options.maxSongSeconds; }
+
+    bool SongBegan() const { return m_songStart.has_value(); }
+    bool SongEnded() const { return m_songEnd.has_value(); }
+    // The part of a recording of `length` seconds to keep; none when the
+    // station announced nothing that marks the song (keep it all).
+    std::optional<Cut> KeptPart(double length) const;
+
+    // Whether an announcement names the wished song: its title (letters and
+    // digits, any case) is part of the announcement.
+    bool NamesWishedSong(const QString &announcement) const;
+
+private:
+    struct LevelSample {
+        double at;
+        int level;
+    };
+    // The quietest moment in [from, to], or none when the levels there show
+    // no moment clearly quieter than the music around it.
+    std::optional<double> QuietestMoment(double from, double to) const;
+    int TypicalLevel() const;
+
+    Options m_options;
+    QString m_titleKey;
+    std::optional<double> m_songStart;
+    std::optional<double> m_songEnd;
+    std::vector<LevelSample> m_levels;
+};
+
+} // namespace wc

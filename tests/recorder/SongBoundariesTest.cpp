@@ -1,0 +1,100 @@
+#include "recorder/SongBoundaries.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace wc;
+
+namespace {
+
+// Levels every 100 ms from `from` to `to`: loud music except where quiet()
+// says there is a gap between songs.
+void feedLevels(TSongBoundaries &songs, double from, double to, const std::function<bool(double)> &quiet)
+{
+    for (double t = from; t <= to; t += 0.1)
+        songs.Level(t, quiet(t) ? 30 : 12000, quiet(t) ? 20 : 11000);
+}
+
+TSongBoundaries::Options options(double padding, double maxSeconds = 900)
+{
+    TSongBoundaries::Options o;
+    o.paddingSeconds = padding;
+    o.maxSongSeconds = maxSeconds;
+    return o;
+}
+
+} // namespace
+
+TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
+{
+    TSongBoundaries songs(options(4));
+    songs.Start("Wavecatchery Demo Band", "First Light");
+    // The lead song, then the wished one from 8.4 s, the next from 30.6 s;
+    // the announcements come a little ahead of the audio.
+    feedLevels(songs, 0, 40, [](double t) { return (t > 7.8 && t < 8.4) || (t > 30.0 && t < 30.6); });
+    songs.Announcement(0.3, "Demo Radio - Coming Up Next");
+    songs.Announcement(8.0, "Wavecatchery Demo Band - First Light");
+    songs.Announcement(8.9, "WAVECATCHERY DEMO BAND - FIRST LIGHT!");   // a repeat ends nothing
+    songs.Announcement(29.6, "Demo Radio - Filler 1");
+
+    EXPECT_TRUE(songs.SongBegan());
+    EXPECT_TRUE(songs.SongEnded());
+    EXPECT_FALSE(songs.ShouldFinish(33.0));
+    EXPECT_TRUE(songs.ShouldFinish(34.2));
+    const auto kept = songs.KeptPart(34.2);
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept->from, 7.8);
+    EXPECT_LT(kept->from, 8.4);
+    EXPECT_GT(kept->to, 30.0);
+    EXPECT_LT(kept->to, 30.6);
+}
+
+TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)
+{
+    TSongBoundaries songs(options(3));
+    songs.Start("A", "Wish");
+    feedLevels(songs, 0, 30, [](double) { return false; });
+    songs.Announcement(10, "A - Wish");
+    songs.Announcement(20, "B - Other");
+    const auto kept = songs.KeptPart(25);
+    ASSERT_TRUE(kept);
+    EXPECT_DOUBLE_EQ(kept->from, 7);
+    EXPECT_DOUBLE_EQ(kept->to, 23);
+}
+
+TEST(SongBoundaries, TheWishedSongPlayingAtTuneInIsKeptFromTheStart)
+{
+    TSongBoundaries songs(options(4));
+    songs.Start("A", "Wish");
+    feedLevels(songs, 0, 12, [](double) { return false; });
+    songs.Announcement(0.2, "A - Wish");
+    const auto kept = songs.KeptPart(12);
+    ASSERT_TRUE(kept);
+    EXPECT_DOUBLE_EQ(kept->from, 0);
+    EXPECT_DOUBLE_EQ(kept->to, 12) << "not ended: kept to the end of the recording";
+}
+
+TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
+{
+    TSongBoundaries songs(options(4, 60));
+    songs.Start("A", "Wish");
+    feedLevels(songs, 0, 61, [](double) { return false; });
+    songs.Announcement(5, "Someone - Else");   // not the wished song: nothing begins
+    EXPECT_FALSE(songs.SongBegan());
+    EXPECT_FALSE(songs.ShouldFinish(59.9));
+    EXPECT_TRUE(songs.ShouldFinish(60));
+    EXPECT_FALSE(songs.KeptPart(60)) << "nothing marks the song: the whole recording is kept";
+}
+
+TEST(SongBoundaries, TitleMatching)
+{
+    TSongBoundaries songs;
+    songs.Start("Nora Null", "Silence Is Golden");
+    EXPECT_TRUE(songs.NamesWishedSong("Nora Null - Silence is golden (Radio Edit)"));
+    EXPECT_TRUE(songs.NamesWishedSong("NORA NULL-SILENCE IS GOLDEN"));
+    EXPECT_FALSE(songs.NamesWishedSong("Nora Null - Silence"));
+    EXPECT_FALSE(songs.NamesWishedSong(""));
+    songs.Start("A", "");
+    EXPECT_FALSE(songs.NamesWishedSong("A - anything")) << "an empty wished title matches nothing";
+}
