@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts it with the demo
-# settings (data/Demo/Demo.ini). Without a display it runs in a virtual one
-# (Xvfb) and saves a screenshot to build/demo-screenshot.png.
+# Installs what is needed, builds the program and runs it against the local
+# demo service as the demo member (settings: data/Demo/Demo.ini). The login
+# dialog opens filled in; confirm it, and within two minutes the wished song
+# of a demo station is recorded, tagged and listed in the day's playlist.
+#
+# Without a display the program runs in a virtual one (Xvfb): the script
+# confirms the login dialog itself, waits for the recording, checks that it
+# was filed and saves a screenshot to build/demo-screenshot.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target wavecatchery wavecatchery-cli wc_data
+cmake --build build --parallel "$(nproc)" \
+  --target wavecatchery wavecatchery-cli wavecatchery-demo-service wc_data
 
 # The web engine refuses to run as root unless its sandbox is off.
 if [ "$(id -u)" -eq 0 ]; then
@@ -15,22 +21,60 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
 fi
 
-echo "Wavecatchery.FM demo: the local demo service is not part of this build yet;"
-echo "the program starts offline and says so in its top banner and status bar."
+port=18930
+demo_dir=build/bin/Demo
+# A fresh demo: the service starts with its wishes open again, so the
+# recordings of an earlier run would only make it skip the stations.
+rm -rf "$demo_dir/Music" "$demo_dir/Playlists"
+
+build/bin/wavecatchery-demo-service --port "$port" --lead 8 --song 40 &
+service=$!
+trap 'kill $service 2>/dev/null || true; wait $service 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.2
+done
 
 program=(build/bin/wavecatchery -INIPATH "{app}/Demo/Demo.ini")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "${program[@]}"
+  echo "Demo member: demo / catcher (filled in). Confirm the login dialog with \"Starten\"."
+  "${program[@]}"
+  exit 0
 fi
 
-# No display: run for a while in a virtual one and take a picture of it.
-seconds=${WC_DEMO_SECONDS:-15}
-echo "No display found: running for ${seconds} s under Xvfb."
+seconds=${WC_DEMO_SECONDS:-150}
+echo "No display found: running under Xvfb for up to ${seconds} s."
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  seconds=$1; shift
+  demo_dir=$1; shift
   "$@" & app=$!
-  sleep '"$seconds"'
+  # The login dialog is the window titled exactly "Wavecatchery.FM"; its
+  # password field has the focus, so Enter confirms it.
+  if xdotool search --sync --onlyvisible --name "^Wavecatchery\.FM$" windowfocus --sync key Return 2>/dev/null; then
+    echo "Login dialog confirmed."
+  fi
+  recorded=""
+  for _ in $(seq "$seconds"); do
+    sleep 1
+    if ls "$demo_dir"/Playlists/*.M3U >/dev/null 2>&1 && grep -qs "\.MP3" "$demo_dir"/Playlists/*.M3U; then
+      recorded=yes
+      # Show the playlist of the day in the playlist tab for the picture.
+      main=$(xdotool search --onlyvisible --name "^Wavecatchery\.FM \[" 2>/dev/null | head -1)
+      [ -n "$main" ] && xdotool mousemove --window "$main" 478 144 click 1 2>/dev/null || true
+      sleep 3
+      break
+    fi
+  done
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x900 -i "$DISPLAY" -frames:v 1 build/demo-screenshot.png || true
   kill $app 2>/dev/null || true
   wait $app 2>/dev/null || true
-' _ "${program[@]}"
+  if [ -z "$recorded" ]; then
+    echo "No song was filed within ${seconds} s." >&2
+    exit 1
+  fi
+' _ "$seconds" "$demo_dir" "${program[@]}"
+echo "Recorded and filed:"
+ls -l "$demo_dir"/Music/*.MP3
+cat "$demo_dir"/Playlists/*.M3U
+build/bin/wavecatchery-cli info "$demo_dir"/Music/*.MP3 | head -40
 echo "Screenshot: build/demo-screenshot.png"

@@ -12,7 +12,7 @@
 // All functions are called on the user-interface thread unless noted.
 namespace wc {
 
-// Seconds as a time of day in a Delphi-style format ("hh:nn:ss", "n:ss", ...:
+// Seconds as a time of day in a letter format ("hh:nn:ss", "n:ss", ...:
 // h/hh hours, n/nn minutes, s/ss seconds, anything else literal; "quoted" and
 // 'quoted' text is literal). 24 hours or more, or negative values, give "??:??".
 QString FormatSeconds(const QString &format, qint64 seconds);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace wc {
 
@@ -324,26 +325,23 @@ void parseTag(QStringView tag, THtmlInfo &info, StringPool &pool)
 
 } // namespace
 
-// The character walk of one Execute(): the current element is collected in a
-// reused buffer and copied out once when it is finished.
-// Kept from run to run: the element buffer keeps its capacity, so a run
-// starts without a large allocation (which would make the allocator sort
-// through all the small blocks the previous run freed).
-struct THyperParse::Scratch {
-    QString buffer;
-};
-
+// The character walk of one Execute(): the current element is collected in
+// the tokenizer's buffer and copied out once when it is finished. The buffer
+// keeps its capacity from run to run, so a run starts without a large
+// allocation (which would make the allocator sort through all the small
+// blocks the previous run freed).
 class THyperParse::Walker {
 public:
-    Walker(std::vector<THtmlInfo> &items, Scratch &scratch, int keepAliveMs)
+    Walker(std::vector<THtmlInfo> &items, std::vector<char16_t> &buffer, int keepAliveMs)
         : m_items(items)
         , m_keepAliveMs(keepAliveMs)
-        , m_buffer(scratch.buffer)
+        , m_buffer(buffer)
     {
         const QCoreApplication *app = QCoreApplication::instance();
         m_onUiThread = app && app->thread() == QThread::currentThread();
         m_clock.start();
-        m_buffer.resize(0);
+        if (m_buffer.size() < 1024)
+            m_buffer.resize(1024);
     }
 
     void walk(QStringView text)
@@ -366,16 +364,17 @@ public:
         if (m_kind == Kind::None)
             return;
         THtmlInfo &info = nextElement();
+        const QStringView text(m_buffer.data(), m_length);
         if (m_kind == Kind::Tag) {
             info.IsTag = true;
-            info.Text = m_pool.text(m_buffer);
-            parseTag(m_buffer, info, m_pool);
-        } else if (m_buffer.contains(u'&')) {
-            info.Text = decodeReferences(m_buffer);
+            info.Text = m_pool.text(text);
+            parseTag(text, info, m_pool);
+        } else if (text.contains(u'&')) {
+            info.Text = decodeReferences(text);
         } else {
-            info.Text = m_pool.text(m_buffer);
+            info.Text = m_pool.text(text);
         }
-        m_buffer.resize(0); // keeps the capacity for the next element
+        m_length = 0;
         m_kind = Kind::None;
     }
 
@@ -405,6 +404,15 @@ private:
         return info;
     }
 
+    void append(const char16_t *from, qsizetype count)
+    {
+        const std::size_t needed = std::size_t(m_length + count);
+        if (needed > m_buffer.size())
+            m_buffer.resize(std::max(needed, 2 * m_buffer.size()));
+        std::memcpy(m_buffer.data() + m_length, from, std::size_t(count) * sizeof(char16_t));
+        m_length += count;
+    }
+
     const char16_t *walkChunk(const char16_t *p, const char16_t *const end)
     {
         while (p < end) {
@@ -426,7 +434,7 @@ private:
                 if (c >= 21) {
                     m_kind = Kind::Text;
                     if (c > 33)
-                        m_buffer.append(QChar(c));
+                        append(p, 1);
                 }
                 ++p;
             } else if (c < 32) {
@@ -435,7 +443,7 @@ private:
                 const char16_t *const run = p++;
                 while (p < end && *p >= 32 && *p != u'<' && *p != u'>')
                     ++p;
-                m_buffer.append(reinterpret_cast<const QChar *>(run), p - run);
+                append(run, p - run);
             }
         }
         return p;
@@ -452,8 +460,11 @@ private:
     std::vector<THtmlInfo> &m_items;
     std::size_t m_used = 0; // elements of this run so far
     const int m_keepAliveMs;
-    QString &m_buffer;
-    StringPool m_pool; // per run: strings of an earlier page are no longer in the cache
+    std::vector<char16_t> &m_buffer; // its size is the capacity in use
+    qsizetype m_length = 0;           // characters of the current element
+    // A new pool for every run: one kept from an earlier page was measured
+    // slower, its strings being long out of the processor's cache.
+    StringPool m_pool;
     bool m_onUiThread = false;
     QElapsedTimer m_clock;
     qsizetype m_sinceClockCheck = 0;
@@ -461,19 +472,11 @@ private:
     bool m_insideTag = false;
 };
 
-THyperParse::THyperParse()
-    : m_scratch(std::make_unique<Scratch>())
-{
-    m_scratch->buffer.reserve(1024);
-}
-
-THyperParse::~THyperParse() = default;
-
 namespace {
 
 // Every element ends at a '<', a '>' or the end of the input, so their count
-// (plus one) bounds the number of elements. Reserving that much at once spares the
-// element list its repeated growing and copying on a first run.
+// (plus one) bounds the number of elements. Reserving that much at once
+// spares the element list its repeated growing and copying on a first run.
 std::size_t elementBound(QStringView text)
 {
     const char16_t *const p = text.utf16();
@@ -507,7 +510,7 @@ void THyperParse::Execute()
     if (m_items.capacity() < bound)
         m_items.reserve(bound);
 
-    Walker walker(m_items, *m_scratch, KeepAliveMs);
+    Walker walker(m_items, m_buffer, KeepAliveMs);
     walker.walk(fileText);
     for (const QString &line : std::as_const(lines))
         walker.walk(line);

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <memory>
 #include <vector>
 
 namespace wc {
@@ -42,17 +41,15 @@ struct THtmlInfo {
 // While it works, Execute() gives the user interface a turn (processes
 // pending events) every KeepAliveMs of work, when called on the thread of the
 // application object; other handlers may therefore run in the middle of a
-// parse and must leave this object and its Lines alone meanwhile.
+// parse. They must leave this object alone meanwhile (its elements are
+// incomplete); changing the list Lines points to is harmless, the run works
+// on the lines as they were when it started.
 class THyperParse {
 public:
-    THyperParse();
-    ~THyperParse();
-    THyperParse(const THyperParse &) = delete;
-    THyperParse &operator=(const THyperParse &) = delete;
-
-    // Input: the lines of a page (not owned, must outlive Execute()), or a
-    // file to load, which takes precedence when set. Without either the
-    // result is empty.
+    // Input: the lines of a page (not owned), or a file to load (UTF-8 or
+    // Windows-1252, see DecodePageText), which takes precedence when set.
+    // Without either, or when the file cannot be read, there are no
+    // elements.
     const QStringList *Lines = nullptr;
     QString FileName;
     // How often, in milliseconds of work, pending events are processed.
@@ -69,9 +66,8 @@ public:
 
 private:
     class Walker;
-    struct Scratch;
     std::vector<THtmlInfo> m_items;
-    std::unique_ptr<Scratch> m_scratch;
+    std::vector<char16_t> m_buffer; // the element being collected; reused from run to run
 };
 
 // Text of a page or file as it comes off the wire or the disk: UTF-8 when the

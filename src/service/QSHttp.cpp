@@ -125,6 +125,8 @@ void TQSHttp::GetResponseHeaderAsList(QStringList &list) const
 
 void TQSHttp::SetProxy(const QString &server, const QString &port, const QString &user, const QString &password)
 {
+    if (!m_network)
+        return;
     if (server.trimmed().isEmpty()) {
         m_network->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         return;
@@ -151,8 +153,8 @@ bool TQSHttp::fetch(const QString &address, QByteArray &body)
     m_responseText.clear();
     m_responseHeaders.clear();
     const QUrl url = addressToUrl(address);
-    if (!url.isValid()) {
-        m_responseText = QStringLiteral("Invalid address");
+    if (!url.isValid() || !m_network) {
+        m_responseText = m_network ? QStringLiteral("Invalid address") : QStringLiteral("No network access");
         setState(hsIdle);
         return false;
     }
@@ -166,15 +168,16 @@ bool TQSHttp::fetch(const QString &address, QByteArray &body)
     transfer.sinceLastActivity.start();
     QNetworkReply *const reply = m_network->get(request);
     transfer.reply = reply;
-    m_reply = reply;
+    m_reply = reply; // a guarded pointer: a handler may delete the manager, and its replies with it
 
     QEventLoop loop;
     QTimer keepAlive;
     keepAlive.setInterval(kKeepAliveMs);
     connect(&keepAlive, &QTimer::timeout, &loop, [this, &transfer] {
-        if (m_readTimeoutMs > 0 && transfer.sinceLastActivity.elapsed() >= m_readTimeoutMs && !transfer.reply->isFinished()) {
+        if (m_readTimeoutMs > 0 && m_reply && transfer.sinceLastActivity.elapsed() >= m_readTimeoutMs
+            && !m_reply->isFinished()) {
             transfer.timedOut = true;
-            transfer.reply->abort();
+            m_reply->abort();
         }
     });
     connect(reply, &QNetworkReply::socketStartedConnecting, &loop, [&transfer] { transfer.sinceLastActivity.restart(); });
@@ -186,24 +189,30 @@ bool TQSHttp::fetch(const QString &address, QByteArray &body)
     connect(reply, &QNetworkReply::uploadProgress, &loop,
             [this, &transfer](qint64 sent, qint64 total) { noteUpload(transfer, sent, total); });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     keepAlive.start();
     if (!reply->isFinished())
         loop.exec();
     keepAlive.stop();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        m_responseCode = status.toInt();
-        m_responseText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        m_responseHeaders = reply->rawHeaderPairs();
+    bool ok = false;
+    if (!m_reply) {
+        m_responseText = QStringLiteral("No network access");
     } else {
-        m_responseText = reply->errorString();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            m_responseCode = status.toInt();
+            m_responseText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            m_responseHeaders = reply->rawHeaderPairs();
+        } else {
+            m_responseText = reply->errorString();
+        }
+        ok = reply->error() == QNetworkReply::NoError && !transfer.timedOut && m_responseCode < 400;
+        if (ok)
+            body = reply->readAll();
+        delete reply;
     }
-    const bool ok = reply->error() == QNetworkReply::NoError && !transfer.timedOut && m_responseCode < 400;
-    if (ok)
-        body = reply->readAll();
     m_reply = nullptr;
-    delete reply;
     noteFinished(transfer); // last: its handlers may already start the next fetch
     return ok;
 }

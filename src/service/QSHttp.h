@@ -2,16 +2,17 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QIODevice;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace wc {
 
@@ -20,9 +21,10 @@ namespace wc {
 // http), an address without a scheme taken as http. Every fetch blocks the
 // caller in a local event loop, so the user interface stays alive and other
 // handlers may run meanwhile; they may call Abort() but must not start
-// another fetch on the same object (such a call returns false at once).
-// Failures (no connection, HTTP status 400 and above, read timeout, abort)
-// never escape: the fetch returns false and State() is 0 again.
+// another fetch on the same object (such a call returns false at once) nor
+// delete it. Failures (no connection, HTTP status 400 and above, read
+// timeout, abort) never escape: the fetch returns false and State() is 0
+// again.
 //
 // Lives on the thread of its network manager (the user-interface thread).
 class TQSHttp : public QObject {
@@ -37,6 +39,7 @@ public:
 
     // Uses the given network manager (not owned; shares its cookie jar and
     // connections with the rest of the program), or an own one when null.
+    // Once a given manager is gone, every fetch fails.
     explicit TQSHttp(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~TQSHttp() override;
 
@@ -118,8 +121,8 @@ private:
     void noteUpload(Transfer &transfer, qint64 sent, qint64 total);
     void noteFinished(Transfer &transfer);
 
-    QNetworkAccessManager *m_network = nullptr;
-    QNetworkReply *m_reply = nullptr; // the running fetch, if any
+    QPointer<QNetworkAccessManager> m_network;
+    QPointer<QNetworkReply> m_reply; // the running fetch, if any
     QString m_userAgent;
     int m_readTimeoutMs = 0;
     int m_state = hsIdle;

@@ -217,6 +217,19 @@ TEST_F(QSHttpTest, ASharedNetworkManagerSharesItsCookies)
     EXPECT_FALSE(server.LastRequest().contains("Cookie:")); // own manager, own cookies
 }
 
+TEST_F(QSHttpTest, AManagerDeletedDuringAFetchEndsItWithoutHarm)
+{
+    auto *network = new QNetworkAccessManager;
+    TQSHttp client(network);
+    client.OnWorkBegin = [&](TQSHttp::TWorkMode, qint64) { delete network; };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client.GetUrl(server.Url(QStringLiteral("/stall"))));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(client.State(), 0);
+    EXPECT_FALSE(client.GetUrl(server.Url(QStringLiteral("/page")))); // no manager any more
+}
+
 TEST_F(QSHttpTest, SetProxyConfiguresAnHttpProxyOrNone)
 {
     http.SetProxy(QStringLiteral("proxy.example"), QStringLiteral(" 3128 "), QStringLiteral("user"), QStringLiteral("pw"));

@@ -432,12 +432,16 @@ void TPlayerFrame::TuneCurrent()
 void TPlayerFrame::StartRecording()
 {
     TQSBASSPlayer &player = m_radio->Player();
+    // The station's bit rate is read while it plays: a paused slot has none,
+    // and a recording at the 32 kbit/s of a failed reading would spoil the
+    // song. Unknown (a stream still filling its buffer): the set bit rate.
+    const int stationKbps = player.ChannelBitrate(player.CurrentChannel);
     player.Pause();
     StopRecording();
 
     TBassBitrateType bitrate = TBassBitrateType(qBound(0, Settings().Bitrate(), 9));
-    if (Settings().AutoBitrate())
-        bitrate = BitrateFor(player.ChannelBitrate(player.CurrentChannel));
+    if (Settings().AutoBitrate() && stationKbps > 0)
+        bitrate = BitrateFor(stationKbps);
     player.SetEncoderType(TBassEncodeType(qBound(0, Settings().Encoder(), 3)));
     player.EncoderBitrate = bitrate;
 

@@ -2,196 +2,12 @@
 // sign in, ask for the radio list, record the wished song through lame and
 // file it into the day's playlist, and what happens when things go wrong.
 
-#include "app/AppFixture.h"
-#include "app/BrowserView.h"
-#include "app/FormStart.h"
-#include "config/PathHelpers.h"
-#include "config/ZephraSettings.h"
-#include "library/PlayList.h"
-#include "metadata/ID3v2.h"
-#include "metadata/MPEGaudio.h"
-#include "metadata/Normalise.h"
-#include "recorder/frame/FramePlayer.h"
-#include "service/ServiceNetwork.h"
-#include "service/ui/FormBrowserDialogError.h"
-#include "service/ui/FormDialogLogin.h"
-#include "service/ui/ServiceHooks.h"
-
-#include "demo-service/DemoService.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLineEdit>
-#include <QNetworkCookie>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QThread>
+#include "service/ui/ServiceFlowFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace wc;
-using wc::demo::DemoService;
-using wc::demo::DemoServiceConfig;
-
-namespace {
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-const QString kArtist = QStringLiteral("Wavecatchery Demo Band");
-const QString kTitle = QStringLiteral("First Light");
-
-} // namespace
-
-class ServiceFlow : public test::AppTest {
-protected:
-    // Short songs, so that a recording takes seconds: a lead of 3 s, the
-    // wished song of 7 s, then fillers.
-    DemoServiceConfig demoConfig()
-    {
-        DemoServiceConfig config;
-        config.leadSeconds = 3;
-        config.songSeconds = 7;
-        config.fillerSeconds = 6;
-        config.wishes = {{kArtist, kTitle}};
-        return config;
-    }
-
-    void prepareProgramDir() override
-    {
-        demo = std::make_unique<DemoService>(demoConfig());
-        ASSERT_TRUE(demo->Start()) << demo->ErrorString().toStdString();
-        const QString base = serviceDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : demo->BaseUrl();
-        QFile srv(programDir() + "Wavecatchery.srv");
-        ASSERT_TRUE(srv.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        srv.write(Scramble(base + "/client/", TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
-        srv.close();
-        QFile ini(programDir() + "Wavecatchery.Ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n"
-                                 "[PATHES]\nMusic=%1\nPlayLists=%2\n"
-                                 "[SERVICE]\nWebServer=%3\nClientServer=%3\n"
-                                 "[RECORDER]\nMinDuration=%4\nSongPadding=1\nVirtualDevice=1\nAutoBitrate=1\n"
-                                 "[LOGIN]\nAutoLogin=1\nName=demo\n"
-                                 "[DIALOGS]\nWelcome=0\nRecCancel=0\n")
-                      .arg(file("music"), file("playlists"), base)
-                      .arg(minDuration)
-                      .toUtf8());
-    }
-
-    void adjustEnvironment(SettingsEnvironment &env) override
-    {
-        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-    }
-
-    void SetUp() override
-    {
-        test::AppTest::SetUp();
-        settings().SetLoginPassword(password);
-        for (const QNetworkCookie &cookie : ServiceCookies().AllCookies())
-            ServiceCookies().deleteCookie(cookie);
-        hooks = new TServiceHooks;
-        hooks->RunLoginDialog = [this](TFormDialogLogin &dialog) {
-            ++loginDialogs;
-            if (!typedPassword.isEmpty())
-                dialog.EditPassword()->setText(typedPassword);
-            if (!confirmLogin)
-                return int(QDialog::Rejected);
-            dialog.ExecuteLogin();
-            return dialog.result();
-        };
-        hooks->RunServicePage = [this](TFormBrowserDialogError &dialog) {
-            servicePages << dialog.Browser()->CurrentUrl().toString();
-            return int(QDialog::Accepted);
-        };
-        hooks->OpenInBrowser = [this](const QUrl &url) { openedPages << url.toString(); };
-        form = std::make_unique<TFormStart>(hooks);
-        frame()->Radio().Player().SelectOutputDevice(0);
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        if (demo)
-            demo->Stop();
-        test::AppTest::TearDown();
-    }
-
-    static quint16 closedPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
-
-    TPlayerFrame *frame() const { return hooks->Frame(); }
-
-    // Start-up up to the end of the first login loop.
-    void startAndSignIn()
-    {
-        form->Startup();
-        ASSERT_TRUE(form->Online) << Settings().ProbeUrl().toStdString() << " music " << Settings().MusicDir().toStdString();
-        ASSERT_TRUE(waitUntil([this] { return loginDialogs > 0 && !form->RequestPending; }, 20000));
-        ASSERT_TRUE(form->LoggedIn) << servicePages.join('|').toStdString();
-    }
-
-    // One tick of the 30-second cycle, after the wish list page has loaded.
-    void tick()
-    {
-        waitUntil([this] { return !form->WishListBrowser()->IsLoading(); }, 10000);
-        form->TimerTimer();
-        waitUntil([this] { return !form->WishListBrowser()->IsLoading() && !form->RequestPending; }, 20000);
-    }
-
-    // Ticks until a radio list was requested and answered.
-    bool requestRadioList()
-    {
-        const int before = demo->RequestCount("/client/radiolist.asx");
-        for (int i = 0; i < 4 && demo->RequestCount("/client/radiolist.asx") == before; ++i)
-            tick();
-        return demo->RequestCount("/client/radiolist.asx") > before;
-    }
-
-    QString songFile() const { return TPlayerFrame::TargetFile(kArtist, kTitle); }
-
-    QStringList playlistFiles()
-    {
-        TPlayList list;
-        list.LoadFromFile(form->RecordPlaylistPath);
-        QStringList files;
-        for (int i = 0; i < list.Count(); ++i) {
-            list.SelectEntry(i);
-            files << list.FullPath();
-        }
-        return files;
-    }
-
-    bool waitForRecordingToEnd()
-    {
-        return waitUntil([this] { return frame()->RecordFile().isEmpty() && !form->RadioPlaying && !frame()->Radio().Busy(); },
-                         40000);
-    }
-
-    std::unique_ptr<DemoService> demo;
-    bool serviceDown = false;
-    int minDuration = 3;
-    QString password = QStringLiteral("catcher");
-    QString typedPassword;
-    bool confirmLogin = true;
-    TServiceHooks *hooks = nullptr;
-    std::unique_ptr<TFormStart> form;
-    int loginDialogs = 0;
-    QStringList servicePages, openedPages;
-};
+using namespace wc::test;
 
 TEST_F(ServiceFlow, SignsInRecordsTheWishedSongAndFilesIt)
 {
@@ -278,9 +94,12 @@ TEST_F(ServiceFlow, NotAuthenticatedLeadsBackToTheLogin)
 {
     startAndSignIn();
     const int dialogs = loginDialogs;
+    // The sign-in expires (the cookie is gone) while the page still shows
+    // the wishes: the cycle asks for a radio list.
     for (const QNetworkCookie &cookie : ServiceCookies().AllCookies())
         ServiceCookies().deleteCookie(cookie);
-    ASSERT_TRUE(requestRadioList());
+    hooks->RequestRadioList(*form);
+    ASSERT_TRUE(waitUntil([this] { return !form->RequestPending; }, 10000));
     EXPECT_FALSE(form->LoggedIn);
     EXPECT_TRUE(form->UserPanel()->text().contains("Logged out"));
     EXPECT_FALSE(frame()->Radio().Busy());
