@@ -1,8 +1,13 @@
 #include "service/ServiceNetwork.h"
 
+#include "config/ZephraSettings.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QHostAddress>
 #include <QNetworkCookie>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 
 namespace wc {
@@ -69,6 +74,19 @@ void TSharedCookieJar::DropFromBrowser(const QNetworkCookie &cookie)
 
 namespace {
 
+// Without a proxy of the program's own settings, requests take the
+// machine's proxy (the environment's http_proxy and friends).
+class SystemProxies final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        const QString host = query.peerHostName();
+        if (host == QLatin1String("localhost") || QHostAddress(host).isLoopback())
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return systemProxyForQuery(query);
+    }
+};
+
 QPointer<QNetworkAccessManager> g_network;
 QPointer<TSharedCookieJar> g_cookies;
 
@@ -79,6 +97,7 @@ void ensureNetwork()
     g_network = new QNetworkAccessManager(QCoreApplication::instance());
     g_cookies = new TSharedCookieJar;
     g_network->setCookieJar(g_cookies);   // the manager owns the jar
+    ApplyServiceProxy();
 }
 
 } // namespace
@@ -87,6 +106,18 @@ QNetworkAccessManager &ServiceNetwork()
 {
     ensureNetwork();
     return *g_network;
+}
+
+void ApplyServiceProxy()
+{
+    if (!g_network)
+        return;
+    if (HasSettings() && !Settings().ProxyServer().isEmpty())
+        g_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Settings().ProxyServer(),
+                                          quint16(Settings().ProxyPort()), Settings().ProxyUser(),
+                                          Settings().ProxyPassword()));
+    else
+        g_network->setProxyFactory(new SystemProxies);
 }
 
 TSharedCookieJar &ServiceCookies()

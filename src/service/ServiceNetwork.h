@@ -40,5 +40,9 @@ private:
 // application object.
 QNetworkAccessManager &ServiceNetwork();
 TSharedCookieJar &ServiceCookies();
+// Sets the proxy of the service requests from the settings (their proxy
+// server when one is set, else the machine's); done at creation, again
+// after the settings changed.
+void ApplyServiceProxy();
 
 } // namespace wc
