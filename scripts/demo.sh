@@ -53,11 +53,13 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   if xdotool search --sync --onlyvisible --name "^Wavecatchery\.FM$" windowfocus --sync key Return 2>/dev/null; then
     echo "Login dialog confirmed."
   fi
+  confirmed=$(date +%s)
   recorded=""
   for _ in $(seq "$seconds"); do
     sleep 1
     if ls "$demo_dir"/Playlists/*.M3U >/dev/null 2>&1 && grep -qs "\.MP3" "$demo_dir"/Playlists/*.M3U; then
       recorded=yes
+      echo "Song filed $(( $(date +%s) - confirmed )) s after the login."
       # Show the playlist of the day in the playlist tab for the picture.
       main=$(xdotool search --onlyvisible --name "^Wavecatchery\.FM \[" 2>/dev/null | head -1)
       [ -n "$main" ] && xdotool mousemove --window "$main" 478 144 click 1 2>/dev/null || true

@@ -4,6 +4,8 @@
 
 #include "service/ui/ServiceFlowFixture.h"
 
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 using namespace wc;
@@ -169,4 +171,47 @@ TEST_F(ServiceFlowOffline, AnUnreachableServiceShowsTheOfflinePages)
     form->TimerTimer();
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(loginDialogs, 0) << "offline, the cycle never asks for the login";
+}
+
+TEST_F(ServiceFlow, BannerAndMemberPagesCarryTheSignIn)
+{
+    startAndSignIn();
+    const QString digest = DemoService::PasswordDigest("catcher");
+    const QString banner = form->TopBanner()->CurrentUrl().toString();
+    EXPECT_TRUE(banner.contains("topbanner.cfm?u=demo&p=" + digest + "&l=")) << banner.toStdString();
+    EXPECT_TRUE(banner.endsWith("&f=f") || banner.endsWith("&f=t"));
+
+    hooks->OpenMemberPage(*form, TZephraSettings::PageHome());
+    hooks->OpenFaq(*form);
+    ASSERT_EQ(openedPages.size(), 2);
+    EXPECT_TRUE(openedPages.at(0).contains("login.cfm?u=demo&p=" + digest + "&t=uhome&l=")) << openedPages.at(0).toStdString();
+    EXPECT_TRUE(openedPages.at(1).contains("miscFAQ.cfm?l="));
+}
+
+TEST_F(ServiceFlow, StopAsksBeforeARecordingIsGivenUp)
+{
+    settings().SetRecCancel(true);
+    int asked = 0;
+    int answer = QDialog::Rejected;
+    hooks->RunCancelRecordingDialog = [&](QDialog &) {
+        ++asked;
+        return answer;
+    };
+    startAndSignIn();
+    ASSERT_TRUE(requestRadioList());
+    ASSERT_TRUE(waitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
+    const QString recording = frame()->RecordFile();
+
+    frame()->ButtonStop()->click();   // "No": the recording goes on
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(frame()->RecordFile(), recording);
+    EXPECT_TRUE(frame()->Radio().Busy());
+
+    answer = QDialog::Accepted;        // "Yes": given up and deleted
+    frame()->ButtonStop()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(frame()->RecordFile().isEmpty());
+    EXPECT_FALSE(frame()->Radio().Busy());
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_FALSE(form->RadioPlaying) << "the search cycle goes on";
 }
