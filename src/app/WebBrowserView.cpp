@@ -57,7 +57,7 @@ public:
     {
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
             const QUrl url = request.requestedUrl();
-            if (!m_view->NavigationFilter || m_view->NavigationFilter(url))
+            if (m_view && (!m_view->NavigationFilter || m_view->NavigationFilter(url)))
                 OpenUrl(url.toString());
         });
     }
@@ -65,11 +65,11 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        return !isMainFrame || !m_view->NavigationFilter || m_view->NavigationFilter(url);
+        return !isMainFrame || !m_view || !m_view->NavigationFilter || m_view->NavigationFilter(url);
     }
 
 private:
-    TBrowserView *m_view;
+    QPointer<TBrowserView> m_view;
 };
 
 class WebBrowserView final : public TBrowserView {
@@ -101,9 +101,30 @@ public:
         });
     }
 
-    void Navigate(const QUrl &url) override { m_view->setUrl(url); }
+    // A view destroyed in the middle of a load still reports the load's end;
+    // it must not reach this half-destroyed object. So the view goes first,
+    // without its connections to us.
+    ~WebBrowserView() override
+    {
+        NavigationFilter = nullptr;
+        m_view->disconnect(this);
+        m_view->page()->disconnect(this);
+        delete m_view;
+    }
+
+    // Loading counts from the request on, not from the engine's later
+    // start signal, so a wait for the page right after it does wait.
+    void Navigate(const QUrl &url) override
+    {
+        m_loading = true;
+        m_view->setUrl(url);
+    }
     QUrl CurrentUrl() const override { return m_view->url(); }
-    void Reload() override { m_view->reload(); }
+    void Reload() override
+    {
+        m_loading = true;
+        m_view->reload();
+    }
     QString PageSource() const override { return m_source; }
     bool IsLoading() const override { return m_loading; }
     void SetPlainPage() override

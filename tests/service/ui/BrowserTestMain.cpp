@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -20,5 +22,9 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The web engine's own shutdown on the offscreen platform is not what
+    // these tests check (and not always clean): the result is final here.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -49,12 +49,16 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
     page.body = "<html><body>cookie</body></html>";
     page.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("FROMBROWSER=42; Path=/"));
     web.Set("/cookie", page);
-    form->TopBanner()->Navigate(QUrl(web.Url("/cookie")));
-    ASSERT_TRUE(waitUntil(
+    std::unique_ptr<TBrowserView> browser(CreateWebBrowser(nullptr));
+    browser->Navigate(QUrl(web.Url("/cookie")));
+    ASSERT_TRUE(waitUntil([&] { return web.RequestCount("/cookie") > 0 && !browser->IsLoading(); }, 20000));
+    const bool arrived = waitUntil(
         [] {
             const auto cookies = ServiceCookies().AllCookies();
             return std::any_of(cookies.begin(), cookies.end(),
                                [](const QNetworkCookie &c) { return c.name() == "FROMBROWSER" && c.value() == "42"; });
         },
-        20000));
+        20000);
+    EXPECT_TRUE(arrived) << web.LastRequest().constData();
+    browser.reset();
 }
