@@ -102,7 +102,7 @@ TEST(StationResolver, PlaylistDocuments)
 {
     const QUrl base("http://host/dir/list");
     const struct {
-        const char *document;
+        QByteArray document;
         QStringList entries;
     } cases[] = {
         {"<ASX VERSION=\"3.0\"><ENTRY><REF HREF=\"mms://a/live\"/></ENTRY><Entry><ref href='http://b/2'/></Entry></ASX>",
@@ -114,12 +114,10 @@ TEST(StationResolver, PlaylistDocuments)
         {"<asx version=\"3.0\"><entry><ref href=\"stream.mp3\"/></entry></asx>", {"http://host/dir/stream.mp3"}},
         {"<html><body>Not found</body></html>", {}},
         {"just some words here", {}},
-        {"ID3\x03\0\0\0\0\0\0binary", {}},
+        {QByteArray("ID3\x03\0\0\0\0\0\0binary", 16), {}},
     };
-    for (const auto &c : cases) {
-        const QByteArray document(c.document, qstrlen(c.document) + (QByteArray(c.document).startsWith("ID3") ? 16 : 0));
-        EXPECT_EQ(TStationResolver::ParsePlaylist(document, base), c.entries) << c.document;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(TStationResolver::ParsePlaylist(c.document, base), c.entries) << c.document.constData();
     EXPECT_EQ(TStationResolver::EngineAddress("mms://a/b"), "mmsh://a/b");
     EXPECT_EQ(TStationResolver::EngineAddress("rtsp://a/b"), "rtsp://a/b");
 }
