@@ -57,6 +57,9 @@ TPlaylistPage::TPlaylistPage(QWidget *parent)
     splitter->addWidget(m_list);
     splitter->addWidget(m_songs);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({220, 600});
+    m_songs->setColumnWidth(0, 36);
+    m_songs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);
