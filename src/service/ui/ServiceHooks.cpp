@@ -98,6 +98,10 @@ void TServiceHooks::CheckConnection(TFormStart &form, bool probe)
             ShowNoConnectPage();
     }
     form.SetOnline(online);
+    // The banner shown at start is the offline one; once the service is
+    // known to answer, the service's own banner replaces it.
+    if (online)
+        LoadTopBanner(form);
 }
 
 void TServiceHooks::ShowServicePage(const QUrl &url)
