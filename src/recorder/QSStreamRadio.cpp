@@ -1,9 +1,9 @@
 #include "recorder/QSStreamRadio.h"
 
+#include "platform/EventWait.h"
 #include "recorder/StationResolver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace wc {
 
@@ -184,11 +184,7 @@ bool TQSStreamRadio::RouteUsable(TQSRadioPlayerType type) const
 void TQSStreamRadio::WaitUntilClosed()
 {
     // Bounded: a player that never reports its end must not hang the caller.
-    QElapsedTimer clock;
-    clock.start();
-    while (Busy() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (Busy())
+    if (!ProcessEventsWhile([this] { return Busy(); }, 5000))
         SetState(rs_closed);
 }
 

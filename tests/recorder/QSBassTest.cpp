@@ -1,3 +1,4 @@
+#include "support/Wait.h"
 #include "recorder/QSBass.h"
 #include "recorder/engine/Decoder.h"
 #include "recorder/engine/SignalCaptureSource.h"
@@ -15,22 +16,11 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
+using wc::test::WaitUntil;
 using wc::test::TempDir;
 using wc::test::TestRadioServer;
 
 namespace {
-
-// Runs the event loop until done() holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 // One second of a tone as a CBR MP3 (44.1 kHz stereo, 128 kbit/s).
 QByteArray toneMp3(double hz, double seconds = 1.0)
@@ -118,7 +108,7 @@ TEST(QSBassSlots, StateMachineOfAFile)
     fx.player.Pause();
     EXPECT_EQ(fx.player.Slot(slot).Status, csActive);
     fx.player.Play(); // already playing: nothing
-    ASSERT_TRUE(waitUntil([&] { return fx.player.Slot(slot).Status == csClose; }, 10000)) << "the end frees the slot";
+    ASSERT_TRUE(WaitUntil([&] { return fx.player.Slot(slot).Status == csClose; }, 10000)) << "the end frees the slot";
     const QList<TBassChannelStatus> expected = {csReady, csActive, csPaused, csActive, csClose};
     QList<TBassChannelStatus> seen;
     for (const auto &[s, state] : fx.states)
@@ -170,7 +160,7 @@ TEST(QSBassNetwork, IcyStationTitlesAndStreamCopyFiles)
     EXPECT_EQ(station, "Test FM|Pop|http://test.invalid/|128");
     fx.player.CopyState = 1; // armed, as after a failed stream recording
     fx.player.Play();
-    ASSERT_TRUE(waitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
+    ASSERT_TRUE(WaitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
     fx.player.StopStreamCopy();
 
     EXPECT_TRUE(titles.contains("Gamma - Three")) << titles.join('|').toStdString();
@@ -210,7 +200,7 @@ TEST(QSBassNetwork, FailuresReportAndFreeTheSlot)
         fx.errors.clear();
         ASSERT_TRUE(fx.player.Open(server.Url(route))) << route;
         fx.player.Play();
-        EXPECT_TRUE(waitUntil([&] { return fx.player.Slot(1).Status == csClose; }, 30000)) << route;
+        EXPECT_TRUE(WaitUntil([&] { return fx.player.Slot(1).Status == csClose; }, 30000)) << route;
         EXPECT_FALSE(fx.errors.isEmpty()) << route << ": the failure is reported";
     }
 }
@@ -229,7 +219,7 @@ TEST(QSBassRecording, StreamRecordingEncodesTheSourceAudio)
     EXPECT_EQ(fx.player.RecorderState, rsRecording);
     EXPECT_EQ(fx.player.EncoderOutput, dir.file("recorded.MP3"));
     fx.player.Play();
-    ASSERT_TRUE(waitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
+    ASSERT_TRUE(WaitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
     fx.player.StopStreamRecording();
     EXPECT_EQ(newSongs, QStringList{dir.file("recorded")});
 
@@ -362,7 +352,7 @@ TEST(QSBassRecorder, LineRecordingCutsSongsAtSilence)
     fx.player.OnRecorderEndSong = [&](int, const QString &file) { files << file; };
     fx.player.StartLineRecording(false);
     EXPECT_EQ(fx.player.RecorderState, rsWaiting);
-    ASSERT_TRUE(waitUntil([&] { return files.size() >= 2; }, 20000)) << files.join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return files.size() >= 2; }, 20000)) << files.join('|').toStdString();
     fx.player.StopLineRecording();
     EXPECT_EQ(files, QStringList({dir.file("song1.MP3"), dir.file("song2.MP3")}));
     const std::vector<float> first = decodeAll(files.value(0));

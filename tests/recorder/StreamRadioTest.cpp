@@ -1,6 +1,7 @@
+#include "support/Wait.h"
 #include "recorder/QSStreamRadio.h"
 #include "recorder/StationResolver.h"
-#include "service/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 #include "support/Signals.h"
 #include "support/TestRadioServer.h"
 
@@ -11,21 +12,11 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
+using wc::test::WaitUntil;
 using wc::test::TestHttpServer;
 using wc::test::TestRadioServer;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 QByteArray toneMp3(double hz, double seconds)
 {
@@ -133,13 +124,13 @@ TEST(StationResolver, FollowsNestedListsAndStopsAtAudio)
     QString resolved = "-";
     resolver.Resolve(web.Url("/outer.pls"), [&](const QString &address, const QString &) { resolved = address; });
     EXPECT_EQ(resolved, "-") << "the answer comes later, from the event loop";
-    ASSERT_TRUE(waitUntil([&] { return resolved != "-"; }));
+    ASSERT_TRUE(WaitUntil([&] { return resolved != "-"; }));
     EXPECT_EQ(resolved, radio.Url("/radio"));
 
     // A missing document is left to the engine, which reports its own error.
     resolved = "-";
     resolver.Resolve(web.Url("/missing.asx"), [&](const QString &address, const QString &) { resolved = address; });
-    ASSERT_TRUE(waitUntil([&] { return resolved != "-"; }));
+    ASSERT_TRUE(WaitUntil([&] { return resolved != "-"; }));
     EXPECT_EQ(resolved, web.Url("/missing.asx"));
 
     // A new request cancels the one before: its answer never comes.
@@ -149,7 +140,7 @@ TEST(StationResolver, FollowsNestedListsAndStopsAtAudio)
         ++answers;
         resolved = address;
     });
-    waitUntil([] { return false; }, 500);
+    WaitUntil([] { return false; }, 500);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(resolved, "mmsh://host/live");
 }
@@ -168,7 +159,7 @@ TEST(StreamRadio, PlaysAStationAndReportsItsDetails)
     EXPECT_EQ(fx.titles.first(), "Beta-Two") << "the expected song is announced before the stream opens";
     EXPECT_EQ(fx.radio.Info1(), "Test FM");
     EXPECT_EQ(fx.radio.Info2(), "Pop");
-    ASSERT_TRUE(waitUntil([&] { return fx.announcements.contains("Beta - Two"); }));
+    ASSERT_TRUE(WaitUntil([&] { return fx.announcements.contains("Beta - Two"); }));
     EXPECT_EQ(fx.radio.Title(), "Beta - Two");
     ASSERT_FALSE(fx.live.isEmpty());
     EXPECT_TRUE(fx.live.first().first) << "a station without a length is live";
@@ -224,7 +215,7 @@ TEST(StreamRadio, FailuresCloseTheRadio)
     fx.errors.clear();
     EXPECT_TRUE(fx.radio.PlayURL(web.Url("/list.m3u"), 0));
     EXPECT_EQ(fx.radio.PlayerType(), pt_WMP);
-    ASSERT_TRUE(waitUntil([&] { return !fx.errors.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !fx.errors.isEmpty(); }));
     EXPECT_TRUE(fx.errors.first().startsWith("2:"));
     EXPECT_FALSE(fx.radio.Busy());
 }
@@ -239,8 +230,8 @@ TEST(StreamRadio, PlaylistRoutePlaysTheResolvedStream)
     RadioFixture fx;
     EXPECT_TRUE(fx.radio.PlayURL(web.Url("/station.pls"), 0));
     EXPECT_EQ(fx.radio.PlayerType(), pt_Real);
-    ASSERT_TRUE(waitUntil([&] { return fx.radio.RadioState() == rs_playing; })) << fx.errors.join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return fx.radio.RadioState() == rs_playing; })) << fx.errors.join('|').toStdString();
     EXPECT_EQ(fx.radio.PlayingURL(), server.Url("/radio"));
-    ASSERT_TRUE(waitUntil([&] { return fx.announcements.contains("Gamma - Three"); }));
+    ASSERT_TRUE(WaitUntil([&] { return fx.announcements.contains("Gamma - Three"); }));
     fx.radio.Close();
 }

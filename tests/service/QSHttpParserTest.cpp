@@ -1,6 +1,6 @@
 #include "service/QSHttpParser.h"
 
-#include "service/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "service/QSHttp.h"
 
-#include "service/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>

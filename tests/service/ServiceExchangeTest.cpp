@@ -1,9 +1,10 @@
+#include "support/Wait.h"
 #include "recorder/QSStreamRadio.h"
 #include "service/ServiceDownload.h"
 #include "service/ServiceExchange.h"
 #include "service/ServiceNetwork.h"
 #include "service/ServiceSession.h"
-#include "service/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,21 +15,11 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
+using wc::test::WaitUntil;
 using wc::test::TestHttpServer;
 using Answer = ServiceExchange::Answer;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 QStringList lines(const char *text) { return ServiceExchange::AnswerLines(QByteArray(text)); }
 
@@ -192,13 +183,13 @@ TEST(ServiceDownload, FailuresCompleteOnceWithFalse)
     download.OnComplete = [&](bool ok) { completions << ok; };
 
     download.Download(QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::ClosedPort()));
-    ASSERT_TRUE(waitUntil([&] { return !completions.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }));
     EXPECT_EQ(completions, QList<bool>{false});
 
     TestHttpServer web;
     completions.clear();
     download.Download(web.Url("/missing"));
-    ASSERT_TRUE(waitUntil([&] { return !completions.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }));
     EXPECT_EQ(completions, QList<bool>{false}) << "an error status is a failure";
 
     TestHttpServer::Answer silent;
@@ -228,7 +219,7 @@ TEST(ServiceNetwork, CookiesOfAnswersAreToldToTheBrowsers)
     bool done = false;
     download.OnComplete = [&](bool) { done = true; };
     download.Download(web.Url("/login"));
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
     ASSERT_FALSE(added.isEmpty());
     EXPECT_EQ(added.last().name(), "WCSESSION");
     EXPECT_EQ(added.last().value(), "abc");
@@ -243,7 +234,7 @@ TEST(ServiceNetwork, CookiesOfAnswersAreToldToTheBrowsers)
     web.SetPage("/next", "x");
     done = false;
     download.Download(web.Url("/next"));
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
     const QByteArray request = web.LastRequest();
     EXPECT_TRUE(request.contains("WCSESSION=abc")) << request.constData();
     EXPECT_TRUE(request.contains("FROMBROWSER=1")) << request.constData();

@@ -6,10 +6,10 @@
 #include "config/ZephraSettings.h"
 #include "metadata/MPEGCut.h"
 #include "metadata/Normalise.h"
+#include "platform/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -499,10 +499,7 @@ void TPlayerFrame::CloseRadioAndWait()
 {
     m_closing = true;
     m_radio->Close();
-    QElapsedTimer clock;
-    clock.start();
-    while (m_radio->Busy() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ProcessEventsWhile([this] { return m_radio->Busy(); }, 5000);
     m_closing = false;
 }
 

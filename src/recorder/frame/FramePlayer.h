@@ -4,7 +4,6 @@
 #include "recorder/QSStreamRadio.h"
 #include "recorder/SongBoundaries.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QStringList>
 #include <QTimer>

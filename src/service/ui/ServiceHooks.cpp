@@ -5,6 +5,7 @@
 #include "app/QSMsg.h"
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "platform/EventWait.h"
 #include "recorder/frame/FormDialogCancelRec.h"
 #include "recorder/frame/FramePlayer.h"
 #include "service/QSHttp.h"
@@ -17,7 +18,6 @@
 #include "service/ui/FormDialogWelcome.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
@@ -29,14 +29,6 @@ namespace {
 QUrl localPage(const QString &pattern)
 {
     return QUrl::fromLocalFile(FormatMessage(pattern, {Settings().ProgramDir(), Settings().Language()}));
-}
-
-void waitWhile(const std::function<bool()> &condition, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (condition() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 } // namespace
@@ -145,7 +137,7 @@ void TServiceHooks::SendLogin(TFormStart &form, const QString &name, const QStri
 
 void TServiceHooks::WaitForRequest(TFormStart &form)
 {
-    waitWhile([&form] { return form.RequestPending; }, RequestLimitMs);
+    ProcessEventsWhile([&form] { return form.RequestPending; }, RequestLimitMs);
     // A service that never answers must not hold the program: the request
     // is given up (it completes as failed).
     if (form.RequestPending) {
@@ -225,7 +217,7 @@ void TServiceHooks::LoadWishList(TFormStart &form)
             Settings().ServiceUrl() + QStringLiteral("CatcheryWishlistClient.aspx?P1=%d"), {Settings().Language()}));
     else
         browser->Navigate(localPage(TZephraSettings::WishlistOfflinePage()));
-    waitWhile([browser] { return browser->IsLoading(); }, WishListLoadLimitMs);
+    ProcessEventsWhile([browser] { return browser->IsLoading(); }, WishListLoadLimitMs);
 }
 
 void TServiceHooks::RefreshWishList(TFormStart &form)

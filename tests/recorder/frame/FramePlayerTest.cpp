@@ -1,3 +1,4 @@
+#include "support/Wait.h"
 #include "app/AppFixture.h"
 #include "recorder/NullMixer.h"
 #include "recorder/frame/FormDialogCancelRec.h"
@@ -18,20 +19,10 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
+using wc::test::WaitUntil;
 using wc::test::TestRadioServer;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 class FramePlayerTest : public test::AppTest {
 protected:
@@ -158,7 +149,7 @@ TEST_F(FramePlayerTest, AStationThatEndsOnItsOwnHandsTheSongOver)
     frame->Stations().Add("B", "A", server.Url("/radio"));
     frame->Stations().Select(0);
     frame->TuneCurrent();
-    ASSERT_TRUE(waitUntil([this] { return !events.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([this] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{"recorded:"}) << "the main window hears that the station is done";
     EXPECT_FALSE(frame->Radio().Busy());
 }

@@ -1,7 +1,7 @@
 // The embedded web browsers and the program's own requests share one
 // sign-in, with the real web engine.
 
-#include "service/TestHttpServer.h"
+#include "support/TestHttpServer.h"
 #include "service/ui/ServiceFlowFixture.h"
 
 #include <QWebEngineView>
@@ -40,7 +40,7 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
     startAndSignIn();
     // The sign-in answer came through the download channel; the wish list
     // page the web engine shows is the member's, so it sent that cookie.
-    ASSERT_TRUE(waitUntil([this] { return !hooks->WishListEmpty(*form); }, 30000))
+    ASSERT_TRUE(WaitUntil([this] { return !hooks->WishListEmpty(*form); }, 30000))
         << form->WishListBrowser()->PageSource().left(400).toStdString();
 
     // A cookie a page gives the browser is carried by the program's requests.
@@ -51,8 +51,8 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
     web.Set("/cookie", page);
     std::unique_ptr<TBrowserView> browser(CreateWebBrowser(nullptr));
     browser->Navigate(QUrl(web.Url("/cookie")));
-    ASSERT_TRUE(waitUntil([&] { return web.RequestCount("/cookie") > 0 && !browser->IsLoading(); }, 20000));
-    const bool arrived = waitUntil(
+    ASSERT_TRUE(WaitUntil([&] { return web.RequestCount("/cookie") > 0 && !browser->IsLoading(); }, 20000));
+    const bool arrived = WaitUntil(
         [] {
             const auto cookies = ServiceCookies().AllCookies();
             return std::any_of(cookies.begin(), cookies.end(),

@@ -4,6 +4,7 @@
 // short demo songs, settings in a program folder of the test's own, the
 // dialogs answered by the test.
 
+#include "support/Wait.h"
 #include "app/AppFixture.h"
 #include "app/BrowserView.h"
 #include "app/FormStart.h"
@@ -36,17 +37,6 @@ namespace wc::test {
 
 using wc::demo::DemoService;
 using wc::demo::DemoServiceConfig;
-
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 inline const QString kArtist = QStringLiteral("Wavecatchery Demo Band");
 inline const QString kTitle = QStringLiteral("First Light");
@@ -139,16 +129,16 @@ protected:
     {
         form->Startup();
         ASSERT_TRUE(form->Online) << Settings().ProbeUrl().toStdString() << " music " << Settings().MusicDir().toStdString();
-        ASSERT_TRUE(waitUntil([this] { return loginDialogs > 0 && !form->RequestPending; }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return loginDialogs > 0 && !form->RequestPending; }, 20000));
         ASSERT_TRUE(form->LoggedIn) << servicePages.join('|').toStdString();
     }
 
     // One tick of the 30-second cycle, after the wish list page has loaded.
     void tick()
     {
-        waitUntil([this] { return !form->WishListBrowser()->IsLoading(); }, 10000);
+        WaitUntil([this] { return !form->WishListBrowser()->IsLoading(); }, 10000);
         form->TimerTimer();
-        waitUntil([this] { return !form->WishListBrowser()->IsLoading() && !form->RequestPending; }, 20000);
+        WaitUntil([this] { return !form->WishListBrowser()->IsLoading() && !form->RequestPending; }, 20000);
     }
 
     // Ticks until a radio list was requested and answered.
@@ -176,7 +166,7 @@ protected:
 
     bool waitForRecordingToEnd()
     {
-        return waitUntil([this] { return frame()->RecordFile().isEmpty() && !form->RadioPlaying && !frame()->Radio().Busy(); },
+        return WaitUntil([this] { return frame()->RecordFile().isEmpty() && !form->RadioPlaying && !frame()->Radio().Busy(); },
                          40000);
     }
 

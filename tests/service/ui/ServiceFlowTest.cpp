@@ -21,10 +21,10 @@ TEST_F(ServiceFlow, SignsInRecordsTheWishedSongAndFilesIt)
     ASSERT_TRUE(requestRadioList());
     // The wish list page was read with the sign-in's cookie.
     EXPECT_FALSE(hooks->WishListEmpty(*form));
-    ASSERT_TRUE(waitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000)) << "the station is recorded";
+    ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000)) << "the station is recorded";
     EXPECT_EQ(frame()->RecordFile(), songFile());
     ASSERT_TRUE(waitForRecordingToEnd());
-    ASSERT_TRUE(waitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
 
     // Filed: in the day's playlist, tagged from the service's texts.
     EXPECT_EQ(playlistFiles(), QStringList{songFile()});
@@ -58,7 +58,7 @@ TEST_F(ServiceFlow, AStationWhoseSongExistsIsSkipped)
     existing.close();
     startAndSignIn();
     ASSERT_TRUE(requestRadioList());
-    waitUntil([] { return false; }, 1000);
+    WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(demo->RequestCount("/station/"), 0) << "the station is not played";
     EXPECT_FALSE(frame()->Radio().Busy());
     EXPECT_FALSE(form->RadioPlaying);
@@ -70,9 +70,9 @@ TEST_F(ServiceFlow, ASongNotLongerThanTheMinimumIsDeletedWithItsEntry)
     settings().SetMinDuration(60);
     startAndSignIn();
     ASSERT_TRUE(requestRadioList());
-    ASSERT_TRUE(waitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     ASSERT_TRUE(waitForRecordingToEnd());
-    waitUntil([this] { return !QFile::exists(songFile()); }, 5000);
+    WaitUntil([this] { return !QFile::exists(songFile()); }, 5000);
     EXPECT_FALSE(QFile::exists(songFile()));
     EXPECT_TRUE(playlistFiles().isEmpty());
 }
@@ -83,9 +83,9 @@ TEST_F(ServiceFlow, AStationThatDropsMidSongEndsTheSong)
     settings().SetMinDuration(1);
     startAndSignIn();
     ASSERT_TRUE(requestRadioList());
-    ASSERT_TRUE(waitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     ASSERT_TRUE(waitForRecordingToEnd()) << "the recording is handed over, not left running";
-    ASSERT_TRUE(waitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
     EXPECT_EQ(playlistFiles(), QStringList{songFile()});
 
     // The cycle goes on: the next tick asks again.
@@ -101,12 +101,12 @@ TEST_F(ServiceFlow, NotAuthenticatedLeadsBackToTheLogin)
     for (const QNetworkCookie &cookie : ServiceCookies().AllCookies())
         ServiceCookies().deleteCookie(cookie);
     hooks->RequestRadioList(*form);
-    ASSERT_TRUE(waitUntil([this] { return !form->RequestPending; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !form->RequestPending; }, 10000));
     EXPECT_FALSE(form->LoggedIn);
     EXPECT_TRUE(form->UserPanel()->text().contains("Logged out"));
     EXPECT_FALSE(frame()->Radio().Busy());
     tick();   // not signed in: the tick posts the login
-    ASSERT_TRUE(waitUntil([&] { return loginDialogs > dialogs && !form->RequestPending; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return loginDialogs > dialogs && !form->RequestPending; }, 20000));
     EXPECT_TRUE(form->LoggedIn);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ServiceFlow, WrongPasswordsShowTheFailurePageThenGiveUp)
 {
     typedPassword = "wrong-password";
     form->Startup();
-    ASSERT_TRUE(waitUntil([this] { return boxes.size() == 1; }, 30000)) << servicePages.join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return boxes.size() == 1; }, 30000)) << servicePages.join('|').toStdString();
     EXPECT_EQ(servicePages.size(), 3);
     EXPECT_TRUE(servicePages.value(0).contains("signinfailure.cfm"));
     EXPECT_TRUE(boxes.value(0).startsWith("error:"));
@@ -137,7 +137,7 @@ TEST_F(ServiceFlow, GarbageAndBrokenRadioListsDoNoHarm)
     demo->SetRadioListMode(demo::RadioListMode::BrokenEntry);
     ASSERT_TRUE(requestRadioList());
     EXPECT_EQ(frame()->Stations().Count(), 1);
-    ASSERT_TRUE(waitUntil([this] { return frame()->Radio().Busy(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return frame()->Radio().Busy(); }, 5000));
     frame()->AbortSong();
     EXPECT_FALSE(QFile::exists(songFile())) << "an aborted recording is deleted";
 }
@@ -161,7 +161,7 @@ protected:
 TEST_F(ServiceFlowOffline, AnUnreachableServiceShowsTheOfflinePages)
 {
     form->Startup();
-    waitUntil([] { return false; }, 300);
+    WaitUntil([] { return false; }, 300);
     EXPECT_FALSE(form->Online);
     ASSERT_EQ(servicePages.size(), 1);
     EXPECT_TRUE(servicePages.first().contains("WC_NoConnect_")) << servicePages.first().toStdString();
@@ -169,7 +169,7 @@ TEST_F(ServiceFlowOffline, AnUnreachableServiceShowsTheOfflinePages)
     EXPECT_TRUE(form->WishListBrowser()->CurrentUrl().toString().contains("WC_WishlistOffline_"));
     EXPECT_EQ(loginDialogs, 0);
     form->TimerTimer();
-    waitUntil([] { return false; }, 300);
+    WaitUntil([] { return false; }, 300);
     EXPECT_EQ(loginDialogs, 0) << "offline, the cycle never asks for the login";
 }
 
@@ -199,7 +199,7 @@ TEST_F(ServiceFlow, StopAsksBeforeARecordingIsGivenUp)
     };
     startAndSignIn();
     ASSERT_TRUE(requestRadioList());
-    ASSERT_TRUE(waitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     const QString recording = frame()->RecordFile();
 
     frame()->ButtonStop()->click();   // "No": the recording goes on
