@@ -1,6 +1,5 @@
 #include "app/BrowserView.h"
 
-#include "config/SystemHelpers.h"
 #include "service/ServiceNetwork.h"
 
 #include <QFile>
@@ -8,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBrowser>
 #include <QVBoxLayout>

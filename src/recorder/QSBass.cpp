@@ -1048,31 +1048,29 @@ void TQSBASSPlayer::SetRecorderState(int slot, TBassRecorderStatus state)
         if (OnRecorderEndSong)
             OnRecorderEndSong(slot, file);
     } else if (state == rsRecording && old == rsWaiting) {
-        QString path = RecordPath;
-        QString name = RecordName;
-        bool doEncode = true;
-        if (OnRecorderNewSong)
-            OnRecorderNewSong(slot, path, name, doEncode);
-        RecordPath = path;
-        RecordName = name;
-        if (doEncode && !EncoderActive(RecordChannel))
+        if (AskSongName(slot) && !EncoderActive(RecordChannel))
             StartEncoder(RecordChannel);
     }
     if (OnRecorderChange)
         OnRecorderChange(slot, state);
 }
 
-bool TQSBASSPlayer::StartStreamRecording()
+bool TQSBASSPlayer::AskSongName(int slot)
 {
-    RecordChannel = CurrentChannel;
     QString path = RecordPath;
     QString name = RecordName;
     bool doEncode = true;
     if (OnRecorderNewSong)
-        OnRecorderNewSong(CurrentChannel, path, name, doEncode);
+        OnRecorderNewSong(slot, path, name, doEncode);
     RecordPath = path;
     RecordName = name;
-    const bool started = doEncode && StartEncoder(CurrentChannel);
+    return doEncode;
+}
+
+bool TQSBASSPlayer::StartStreamRecording()
+{
+    RecordChannel = CurrentChannel;
+    const bool started = AskSongName(CurrentChannel) && StartEncoder(CurrentChannel);
     if (started)
         RecorderState = rsRecording;
     else

@@ -250,6 +250,9 @@ private:
     void CopyBytes(int slot, quint64 generation, const QByteArray &bytes, bool end);
     void CloseCopyFile();
     QString EncoderTemplate() const;
+    // Lets the owner name the next song (RecordPath, RecordName); false when
+    // it refuses the song.
+    bool AskSongName(int slot);
 
     std::array<TBassChannel, SlotCount + 1> m_slots;   // index 0 unused
     TBassEncodeType m_encoderType = enMP3;

@@ -245,21 +245,15 @@ bool TQSStreamRadio::PlayResolvedRoute(const QString &url)
     SetState(rs_Connecting);
     m_wmpBuffering = true;
     const quint64 generation = ++m_generation;
-    m_resolver->Resolve(url, [this, generation](const QString &address, const QString &error) {
-        RouteResolved(generation, address, error);
-    });
+    m_resolver->Resolve(url, [this, generation](const QString &address) { RouteResolved(generation, address); });
     return true;
 }
 
-void TQSStreamRadio::RouteResolved(quint64 generation, const QString &address, const QString &error)
+void TQSStreamRadio::RouteResolved(quint64 generation, const QString &address)
 {
     m_wmpBuffering = false;
     if (generation != m_generation || m_state != rs_Connecting)
         return;
-    if (!error.isEmpty() || address.isEmpty()) {
-        PlayerError(error.isEmpty() ? QStringLiteral("cannot Play") : error);
-        return;
-    }
     m_playingUrl = address;
     if (!m_player->OpenAndPlay(address) && m_state == rs_Connecting)
         PlayerError(QStringLiteral("cannot Play"));

@@ -130,7 +130,7 @@ private:
     void PlayerStateChanged(TBassChannelStatus status);
     void PlayerError(const QString &text);
     bool PlayResolvedRoute(const QString &url);
-    void RouteResolved(quint64 generation, const QString &address, const QString &error);
+    void RouteResolved(quint64 generation, const QString &address);
     bool RouteUsable(TQSRadioPlayerType type) const;
     void WaitUntilClosed();
 

@@ -31,7 +31,7 @@ constexpr int kSmoothing = 3;
 TSongBoundaries::TSongBoundaries() : m_options(Options()) {}
 TSongBoundaries::TSongBoundaries(Options options) : m_options(options) {}
 
-void TSongBoundaries::Start(const QString &, const QString &title)
+void TSongBoundaries::Start(const QString &title)
 {
     m_titleKey = matchKey(title);
     m_songStart.reset();

@@ -31,9 +31,9 @@ public:
     TSongBoundaries();
     explicit TSongBoundaries(Options options);
 
-    // A new recording of the wished song (artist and title as the service
-    // named them) begins at time 0.
-    void Start(const QString &artist, const QString &title);
+    // A new recording of the wished song (its title as the service named
+    // it) begins at time 0.
+    void Start(const QString &title);
     void Announcement(double at, const QString &text);
     void Level(double at, int left, int right);
 

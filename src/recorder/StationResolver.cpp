@@ -124,7 +124,7 @@ void TStationResolver::Resolve(const QString &url, Done done)
         // Nothing to fetch: answer from the event loop, as promised.
         QTimer::singleShot(0, this, [this, generation, url] {
             if (generation == m_generation)
-                Finish(EngineAddress(url), QString());
+                Finish(EngineAddress(url));
         });
         return;
     }
@@ -154,7 +154,7 @@ void TStationResolver::Fetch(const QUrl &url, int depth)
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
-        Finish(EngineAddress(url.toString()), QString());
+        Finish(EngineAddress(url.toString()));
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, playAsItStands] {
         if (isAudioStream(*reply))
@@ -172,29 +172,29 @@ void TStationResolver::Fetch(const QUrl &url, int depth)
         // A failed fetch (or a server speaking ICY, which the web stack
         // refuses) is left to the engine, which reports its own errors.
         if (reply->error() != QNetworkReply::NoError) {
-            Finish(EngineAddress(url.toString()), QString());
+            Finish(EngineAddress(url.toString()));
             return;
         }
         const QUrl finalUrl = reply->url();
         const QStringList entries = ParsePlaylist(reply->read(MaxDocumentBytes), finalUrl);
         if (entries.isEmpty()) {
-            Finish(EngineAddress(finalUrl.toString()), QString());
+            Finish(EngineAddress(finalUrl.toString()));
             return;
         }
         const QUrl first(entries.first());
         if (isHttp(first) && depth + 1 < MaxDepth)
             Fetch(first, depth + 1);
         else
-            Finish(EngineAddress(entries.first()), QString());
+            Finish(EngineAddress(entries.first()));
     });
 }
 
-void TStationResolver::Finish(const QString &address, const QString &error)
+void TStationResolver::Finish(const QString &address)
 {
     Done done = std::move(m_done);
     m_done = nullptr;
     if (done)
-        done(address, error);
+        done(address);
 }
 
 } // namespace wc

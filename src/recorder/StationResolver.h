@@ -29,13 +29,16 @@ public:
     static constexpr qint64 MaxDocumentBytes = 256 * 1024;
     static constexpr int TimeoutMs = 15000;
 
-    using Done = std::function<void(const QString &address, const QString &error)>;
+    // The address to play. A document that cannot be fetched or read is not
+    // an error here: its own address goes to the engine, which says why it
+    // cannot play it.
+    using Done = std::function<void(const QString &address)>;
 
     explicit TStationResolver(QObject *parent = nullptr);
     ~TStationResolver() override;
 
     // Starts resolving; a call replaces (and cancels) an earlier one, whose
-    // callback then never runs. An empty error means success.
+    // callback then never runs.
     void Resolve(const QString &url, Done done);
     void Cancel();
 
@@ -47,7 +50,7 @@ public:
 
 private:
     void Fetch(const QUrl &url, int depth);
-    void Finish(const QString &address, const QString &error);
+    void Finish(const QString &address);
 
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;

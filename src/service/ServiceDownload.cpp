@@ -13,6 +13,8 @@ TServiceDownload::TServiceDownload(QNetworkAccessManager *network, QObject *pare
 {
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &TServiceDownload::Cancel);
     connect(&m_pause, &QTimer::timeout, this, [this] {
         m_paused = false;
         DeliverPending();
@@ -54,6 +56,8 @@ void TServiceDownload::Download(const QString &url)
         OnBegin();
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    if (TimeLimitMs > 0)
+        m_limit.start(TimeLimitMs);
     connect(reply, &QNetworkReply::metaDataChanged, this, &TServiceDownload::HeadersArrived);
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         HeadersArrived();
@@ -71,6 +75,7 @@ void TServiceDownload::Cancel()
     if (!m_reply)
         return;
     m_pause.stop();
+    m_limit.stop();
     m_paused = false;
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
@@ -112,6 +117,7 @@ void TServiceDownload::Completed()
     m_reply = nullptr;
     if (!reply)
         return;
+    m_limit.stop();
     reply->disconnect(this);
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

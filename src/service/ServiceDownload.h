@@ -20,13 +20,13 @@ namespace wc {
 // with fixed request properties: always the newest version (no cache read or
 // write, no-cache pragma), the header line "Content-Type:text/plain", the
 // user agent "brimwave Client 1.1", "http://" for addresses without a scheme,
-// no time-out of its own.
+// no transfer time-out; only the overall time limit below, when set.
 //
 // Events, always in this order and on the user-interface thread:
 // OnBegin, OnHeaders, then — HeaderPauseMs later, without blocking the event
 // loop — OnData for each block received, and OnComplete(ok) exactly once.
 // A Download while one runs cancels the running one (which then completes
-// with false).
+// with false), and so does the time limit when it runs out.
 class TServiceDownload : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +44,8 @@ public:
     void Cancel();
     bool Busy() const { return m_reply != nullptr; }
     int HeaderPause = HeaderPauseMs;
+    // Longest a download may take in all, 0 for no limit.
+    int TimeLimitMs = 0;
 
     static QUrl RequestUrl(const QString &url);
 
@@ -55,6 +57,7 @@ private:
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
     QTimer m_pause;
+    QTimer m_limit;
     bool m_headersSeen = false;
     bool m_paused = false;
     bool m_finished = false;

@@ -29,7 +29,7 @@ TSongBoundaries::Options options(double padding, double maxSeconds = 900)
 TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 {
     TSongBoundaries songs(options(4));
-    songs.Start("Wavecatchery Demo Band", "First Light");
+    songs.Start("First Light");
     // The lead song, then the wished one from 8.4 s, the next from 30.6 s;
     // the announcements come a little ahead of the audio.
     feedLevels(songs, 0, 40, [](double t) { return (t > 7.8 && t < 8.4) || (t > 30.0 && t < 30.6); });
@@ -53,7 +53,7 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)
 {
     TSongBoundaries songs(options(3));
-    songs.Start("A", "Wish");
+    songs.Start("Wish");
     feedLevels(songs, 0, 30, [](double) { return false; });
     songs.Announcement(10, "A - Wish");
     songs.Announcement(20, "B - Other");
@@ -66,7 +66,7 @@ TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)
 TEST(SongBoundaries, TheWishedSongPlayingAtTuneInIsKeptFromTheStart)
 {
     TSongBoundaries songs(options(4));
-    songs.Start("A", "Wish");
+    songs.Start("Wish");
     feedLevels(songs, 0, 12, [](double) { return false; });
     songs.Announcement(0.2, "A - Wish");
     const auto kept = songs.KeptPart(12);
@@ -78,7 +78,7 @@ TEST(SongBoundaries, TheWishedSongPlayingAtTuneInIsKeptFromTheStart)
 TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
 {
     TSongBoundaries songs(options(4, 60));
-    songs.Start("A", "Wish");
+    songs.Start("Wish");
     feedLevels(songs, 0, 61, [](double) { return false; });
     songs.Announcement(5, "Someone - Else");   // not the wished song: nothing begins
     EXPECT_FALSE(songs.SongBegan());
@@ -90,11 +90,11 @@ TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
 TEST(SongBoundaries, TitleMatching)
 {
     TSongBoundaries songs;
-    songs.Start("Nora Null", "Silence Is Golden");
+    songs.Start("Silence Is Golden");
     EXPECT_TRUE(songs.NamesWishedSong("Nora Null - Silence is golden (Radio Edit)"));
     EXPECT_TRUE(songs.NamesWishedSong("NORA NULL-SILENCE IS GOLDEN"));
     EXPECT_FALSE(songs.NamesWishedSong("Nora Null - Silence"));
     EXPECT_FALSE(songs.NamesWishedSong(""));
-    songs.Start("A", "");
+    songs.Start("");
     EXPECT_FALSE(songs.NamesWishedSong("A - anything")) << "an empty wished title matches nothing";
 }

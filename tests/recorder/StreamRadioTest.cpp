@@ -122,21 +122,21 @@ TEST(StationResolver, FollowsNestedListsAndStopsAtAudio)
     web.SetPage("/inner.m3u", (radio.Url("/radio") + "\n").toUtf8());
     TStationResolver resolver;
     QString resolved = "-";
-    resolver.Resolve(web.Url("/outer.pls"), [&](const QString &address, const QString &) { resolved = address; });
+    resolver.Resolve(web.Url("/outer.pls"), [&](const QString &address) { resolved = address; });
     EXPECT_EQ(resolved, "-") << "the answer comes later, from the event loop";
     ASSERT_TRUE(WaitUntil([&] { return resolved != "-"; }));
     EXPECT_EQ(resolved, radio.Url("/radio"));
 
     // A missing document is left to the engine, which reports its own error.
     resolved = "-";
-    resolver.Resolve(web.Url("/missing.asx"), [&](const QString &address, const QString &) { resolved = address; });
+    resolver.Resolve(web.Url("/missing.asx"), [&](const QString &address) { resolved = address; });
     ASSERT_TRUE(WaitUntil([&] { return resolved != "-"; }));
     EXPECT_EQ(resolved, web.Url("/missing.asx"));
 
     // A new request cancels the one before: its answer never comes.
     int answers = 0;
-    resolver.Resolve(web.Url("/outer.pls"), [&](const QString &, const QString &) { ++answers; });
-    resolver.Resolve("mms://host/live", [&](const QString &address, const QString &) {
+    resolver.Resolve(web.Url("/outer.pls"), [&](const QString &) { ++answers; });
+    resolver.Resolve("mms://host/live", [&](const QString &address) {
         ++answers;
         resolved = address;
     });

@@ -195,6 +195,14 @@ TEST(ServiceDownload, FailuresCompleteOnceWithFalse)
     TestHttpServer::Answer silent;
     silent.mode = TestHttpServer::Mode::Silent;
     web.Set("/silent", silent);
+    // A service that never answers: the time limit gives the request up.
+    completions.clear();
+    download.TimeLimitMs = 300;
+    download.Download(web.Url("/silent"));
+    ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }, 5000));
+    EXPECT_EQ(completions, QList<bool>{false});
+    download.TimeLimitMs = 0;
+
     completions.clear();
     download.Download(web.Url("/silent"));
     EXPECT_TRUE(download.Busy());

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -447,7 +446,7 @@ void TPlayerFrame::StartRecording()
 
     if (Settings().VirtualDevice()) {
         m_boundaries = TSongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0});
-        m_boundaries.Start(m_wishArtist, m_wishTitle);
+        m_boundaries.Start(m_wishTitle);
         m_namingWish = true;
         m_recordStart = player.StreamSeconds(player.CurrentChannel);
         m_streamRecording = player.StartStreamRecording();
@@ -505,7 +504,7 @@ void TPlayerFrame::CloseRadioAndWait()
 
 void TPlayerFrame::ApplySongBoundaries(double length)
 {
-    if (!m_streamRecording || m_recordFile.isEmpty() || m_knownDuration != 0 || !QFileInfo::exists(m_recordFile))
+    if (!RecordsLiveStation() || !QFileInfo::exists(m_recordFile))
         return;
     if (const auto kept = m_boundaries.KeptPart(length); kept && (kept->from > 0.05 || kept->to < length - 0.05))
         CutMpegAudio(m_recordFile, kept->from, kept->to);

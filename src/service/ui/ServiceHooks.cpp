@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace wc {
 
@@ -35,6 +34,9 @@ QUrl localPage(const QString &pattern)
 
 TServiceHooks::TServiceHooks() : m_download(std::make_unique<TServiceDownload>())
 {
+    // A service that accepts a request and never answers must not stop the
+    // login loop or the search cycle for good.
+    m_download->TimeLimitMs = RequestLimitMs;
     RunLoginDialog = [](TFormDialogLogin &dialog) { return dialog.exec(); };
     RunServicePage = [](TFormBrowserDialogError &dialog) { return dialog.exec(); };
     RunWelcome = [](TFormDialogWelcome &dialog) { return dialog.exec(); };
@@ -50,7 +52,6 @@ TServiceHooks::TServiceHooks() : m_download(std::make_unique<TServiceDownload>()
     };
     m_download->OnData = [this](const QByteArray &block) { m_answer += block; };
     m_download->OnComplete = [this](bool ok) {
-        ++m_requests;
         if (!m_form)
             return;
         TFormStart &form = *m_form;
@@ -137,13 +138,9 @@ void TServiceHooks::SendLogin(TFormStart &form, const QString &name, const QStri
 
 void TServiceHooks::WaitForRequest(TFormStart &form)
 {
-    ProcessEventsWhile([&form] { return form.RequestPending; }, RequestLimitMs);
-    // A service that never answers must not hold the program: the request
-    // is given up (it completes as failed).
-    if (form.RequestPending) {
-        m_download->Cancel();
-        form.RequestPending = false;
-    }
+    // The channel's time limit ends the request at the latest.
+    ProcessEventsWhile([&form] { return form.RequestPending; }, RequestLimitMs + 1000);
+    form.RequestPending = false;
 }
 
 void TServiceHooks::RunLoginLoop(TFormStart &form)
@@ -244,13 +241,6 @@ void TServiceHooks::Download(TFormStart &form, const QString &url)
 {
     m_form = &form;
     m_download->Download(url);
-    // A service that accepts the request and never answers must not stop
-    // the search cycle for good: the request is given up after a while.
-    const quint64 request = m_requests;
-    QTimer::singleShot(RequestLimitMs, m_download.get(), [this, request] {
-        if (m_requests == request && m_download->Busy())
-            m_download->Cancel();
-    });
 }
 
 void TServiceHooks::AnswerArrived(TFormStart &form, const QByteArray &answer)

@@ -25,8 +25,8 @@ class TServiceDownload;
 // User-interface thread only.
 class TServiceHooks : public TStartHooks {
 public:
-    // The longest a service request may take before it is given up (the
-    // login loop and the search cycle wait for it).
+    // The longest a service request may take before the channel gives it
+    // up (the login loop and the search cycle wait for it).
     static constexpr int RequestLimitMs = 90000;
     static constexpr int WishListLoadLimitMs = 20000;
 
@@ -77,7 +77,6 @@ private:
     QByteArray m_answer;
     QPointer<TPlayerFrame> m_frame;
     TFormStart *m_form = nullptr;
-    quint64 m_requests = 0;   // completed downloads, to tell a request's watchdog apart
 };
 
 } // namespace wc
