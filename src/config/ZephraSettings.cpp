@@ -111,6 +111,7 @@ void TZephraSettings::ReadApplicationKeys()
     m_stillness = ini.readInteger(kRecorder, QStringLiteral("Stillness"), 4000);
     m_songPadding = qBound(0, ini.readInteger(kRecorder, QStringLiteral("SongPadding"), 4), 30);
     m_maxSongMinutes = qMax(1, ini.readInteger(kRecorder, QStringLiteral("MaxSongMinutes"), 15));
+    m_cutSearchSeconds = qBound(0, ini.readInteger(kRecorder, QStringLiteral("CutSearchSeconds"), 6), 30);
     m_netBuffer = ini.readInteger(kRecorder, QStringLiteral("NetBuffer"), 5000);
     m_autoLogin = ini.readBool(kLogin, QStringLiteral("AutoLogin"), false);
     m_loginName = ini.readString(kLogin, QStringLiteral("Name"), QString());
@@ -192,6 +193,10 @@ void TZephraSettings::SetEncoder(int value) { Store(m_encoder, value, kRecorder,
 void TZephraSettings::SetMinDuration(int value) { Store(m_minDuration, value, kRecorder, QStringLiteral("MinDuration")); }
 void TZephraSettings::SetStillness(int value) { Store(m_stillness, value, kRecorder, QStringLiteral("Stillness")); }
 void TZephraSettings::SetSongPadding(int value) { Store(m_songPadding, value, kRecorder, QStringLiteral("SongPadding")); }
+void TZephraSettings::SetCutSearchSeconds(int value)
+{
+    Store(m_cutSearchSeconds, value, kRecorder, QStringLiteral("CutSearchSeconds"));
+}
 void TZephraSettings::SetMaxSongMinutes(int value)
 {
     Store(m_maxSongMinutes, value, kRecorder, QStringLiteral("MaxSongMinutes"));
@@ -281,6 +286,7 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("Stillness"), m_stillness},
         {QStringLiteral("SongPadding"), m_songPadding},
         {QStringLiteral("MaxSongMinutes"), m_maxSongMinutes},
+        {QStringLiteral("CutSearchSeconds"), m_cutSearchSeconds},
         {QStringLiteral("NetBuffer"), m_netBuffer},
         {QStringLiteral("AutoLogin"), m_autoLogin},
         {QStringLiteral("LoginName"), m_loginName},

@@ -52,6 +52,9 @@ public:
     // longest recording in minutes.
     int SongPadding() const { return m_songPadding; }
     int MaxSongMinutes() const { return m_maxSongMinutes; }
+    // Seconds before and after a title announcement in which a song's cut
+    // looks for the quiet gap between two songs.
+    int CutSearchSeconds() const { return m_cutSearchSeconds; }
     int NetBuffer() const { return m_netBuffer; }
     bool AutoLogin() const { return m_autoLogin; }
     const QString &LoginName() const { return m_loginName; }
@@ -112,6 +115,7 @@ public:
     void SetStillness(int value);
     void SetSongPadding(int value);
     void SetMaxSongMinutes(int value);
+    void SetCutSearchSeconds(int value);
     void SetNetBuffer(int value);
     void SetAutoLogin(bool value);
     void SetLoginName(const QString &value);
@@ -188,6 +192,7 @@ private:
     int m_stillness = 4000;
     int m_songPadding = 4;
     int m_maxSongMinutes = 15;
+    int m_cutSearchSeconds = 6;
     int m_netBuffer = 5000;
     bool m_autoLogin = false;
     QString m_loginName, m_loginPassword;

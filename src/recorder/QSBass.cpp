@@ -1,13 +1,12 @@
 #include "recorder/QSBass.h"
 
 #include "recorder/CaptureDecoder.h"
-#include "recorder/engine/CaptureSource.h"
+#include "recorder/engine/DeviceFactory.h"
 #include "recorder/engine/Channel.h"
 #include "recorder/engine/Decoder.h"
 #include "recorder/EffectKinds.h"
 #include "recorder/engine/EngineError.h"
 #include "recorder/engine/NullOutputDevice.h"
-#include "recorder/engine/OutputDevice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -215,6 +214,11 @@ bool TQSBASSPlayer::SelectOutputDevice(int id)
             OnOutDeviceChange(id, OutputDeviceName());
     }
     return true;
+}
+
+int TQSBASSPlayer::CaptureDeviceForOutput() const
+{
+    return engine::CaptureDeviceFor(OutputDeviceName(), engine::CaptureDevices());
 }
 
 bool TQSBASSPlayer::SelectInputDevice(int id)

@@ -155,6 +155,9 @@ public:
     QString InputDeviceName() const;
     bool SelectOutputDevice(int id);
     bool SelectInputDevice(int id);
+    // The capture device on the output device's sound card (matched by the
+    // card's name), else the default one; -1 when there is none.
+    int CaptureDeviceForOutput() const;
     void InputLines(QStringList &list) const;
     int EnabledInputLine() const;
     bool SelectInputLine(int index);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/Records.h"
 #include "recorder/QSBass.h"
 
 #include <QObject>
@@ -20,24 +19,6 @@ enum TQSRadioPlayerType { pt_Extern = 0, pt_Bass = 1, pt_WMP = 2, pt_Real = 3, p
 enum TQSRadioStateType {
     rs_closed = 0, rs_Connecting = 1, rs_Loading = 2, rs_playing = 3,
     rs_waiting = 4, rs_ended = 5, rs_recordwait = 6, rs_recording = 7
-};
-
-// One station of a radio list: the wished song and where it plays.
-struct TRadioListType : TRecord {
-    QString Title;
-    QString Author;
-    QString URL;
-};
-
-// The stations to try, in the order the service named them.
-class TQSRadioList : public TRecordList<TRadioListType> {
-public:
-    // Appends a station and selects it; returns its index.
-    int Add(const QString &title, const QString &author, const QString &url);
-    // Fields of the selected station, empty when none is selected.
-    QString StationTitle() const;
-    QString StationAuthor() const;
-    QString StationURL() const;
 };
 
 // Tunes in to one internet radio address at a time and reports a common set

@@ -22,6 +22,9 @@ QString matchKey(const QString &text)
 // A moment counts as quiet when its level is below this share of the
 // song's typical level.
 constexpr double kQuietShare = 0.2;
+// The gap between two songs: at least this long and far below the music.
+constexpr double kGapSeconds = 0.25;
+constexpr double kGapShare = 0.1;
 // Levels are averaged over this many neighbouring readings (100 ms apart),
 // so one quiet reading inside a song does not count as a gap.
 constexpr int kSmoothing = 3;
@@ -67,7 +70,7 @@ bool TSongBoundaries::ShouldFinish(double now) const
 {
     if (MaxLengthReached(now))
         return true;
-    return m_songEnd && now >= *m_songEnd + m_options.paddingSeconds + 0.5;
+    return m_songEnd && now >= *m_songEnd + std::max(m_options.paddingSeconds, m_options.searchSeconds) + 0.5;
 }
 
 int TSongBoundaries::TypicalLevel() const
@@ -109,6 +112,59 @@ std::optional<double> TSongBoundaries::QuietestMoment(double from, double to) co
     return best;
 }
 
+std::vector<TSongBoundaries::Stretch> TSongBoundaries::QuietStretches(double from, double to) const
+{
+    std::vector<Stretch> stretches;
+    const int typical = TypicalLevel();
+    if (typical <= 0 || m_levels.size() < 2)
+        return stretches;
+    // A reading covers the time since the one before it.
+    const double period = std::max(0.01, (m_levels.back().at - m_levels.front().at) / double(m_levels.size() - 1));
+    std::optional<Stretch> open;
+    const auto close = [&] {
+        if (open && open->to - open->from >= kGapSeconds - 1e-6)
+            stretches.push_back(*open);
+        open.reset();
+    };
+    for (const LevelSample &sample : m_levels) {
+        if (sample.at < from || sample.at > to + period) {
+            close();
+            continue;
+        }
+        if (sample.level <= typical * kGapShare) {
+            if (!open)
+                open = Stretch{sample.at - period, sample.at};
+            else
+                open->to = sample.at;
+        } else {
+            close();
+        }
+    }
+    close();
+    return stretches;
+}
+
+std::optional<double> TSongBoundaries::GapCut(double mark) const
+{
+    const double window = m_options.searchSeconds;
+    if (window <= 0)
+        return std::nullopt;
+    std::optional<Stretch> nearest;
+    double nearestDistance = 0;
+    for (const Stretch &stretch : QuietStretches(mark - window, mark + window)) {
+        const double distance = mark < stretch.from ? stretch.from - mark : (mark > stretch.to ? mark - stretch.to : 0.0);
+        if (!nearest || distance < nearestDistance) {
+            nearest = stretch;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    // In the middle of the gap: nothing of either song is cut away, and
+    // nothing of the neighbouring song stays.
+    return (nearest->from + nearest->to) / 2;
+}
+
 std::optional<TSongBoundaries::Cut> TSongBoundaries::KeptPart(double length) const
 {
     if (!m_songStart)
@@ -116,10 +172,12 @@ std::optional<TSongBoundaries::Cut> TSongBoundaries::KeptPart(double length) con
     const double padding = m_options.paddingSeconds;
     Cut cut;
     const double start = *m_songStart;
-    cut.from = QuietestMoment(start - padding, start + padding).value_or(start - padding);
+    // Stations announce titles seconds early or late: a gap near the mark is
+    // where the song really changes. Without one, the padding rule.
+    cut.from = GapCut(start).value_or(QuietestMoment(start - padding, start + padding).value_or(start - padding));
     if (m_songEnd) {
         const double end = *m_songEnd;
-        cut.to = QuietestMoment(end - padding, end + padding).value_or(end + padding);
+        cut.to = GapCut(end).value_or(QuietestMoment(end - padding, end + padding).value_or(end + padding));
     } else {
         cut.to = length;
     }

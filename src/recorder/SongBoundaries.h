@@ -12,8 +12,11 @@ namespace wc {
 // its own title is announced and ends at the next announcement. The kept
 // file reaches a few seconds (the padding) beyond both marks, and each cut
 // goes to the quietest moment the levels show near its mark (the gap between
-// two songs), when there is a clearly quiet one. A maximum length ends any
-// recording, announced or not.
+// two songs), when there is a clearly quiet one. Stations announce titles
+// seconds early or late, so first a quiet stretch of at least 0.25 s far
+// below the music is looked for within a search window around each mark;
+// the cut falls in the middle of the one nearest the mark. A maximum length
+// ends any recording, announced or not.
 //
 // Times are seconds since the recording began (the encoder's time line);
 // levels 0..32768 as the player reports them. User-interface thread.
@@ -22,6 +25,7 @@ public:
     struct Options {
         double paddingSeconds = 4;
         double maxSongSeconds = 15 * 60;
+        double searchSeconds = 6;   // before and after a mark, for the gap
     };
     struct Cut {
         double from = 0;
@@ -61,6 +65,14 @@ private:
     // no moment clearly quieter than the music around it.
     std::optional<double> QuietestMoment(double from, double to) const;
     int TypicalLevel() const;
+    struct Stretch {
+        double from;
+        double to;
+    };
+    // Quiet stretches (long enough, far below the music) within [from, to].
+    std::vector<Stretch> QuietStretches(double from, double to) const;
+    // The cut in the gap nearest the mark, when there is one in the window.
+    std::optional<double> GapCut(double mark) const;
 
     Options m_options;
     QString m_titleKey;

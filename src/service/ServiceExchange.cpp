@@ -1,6 +1,6 @@
 #include "service/ServiceExchange.h"
 
-#include "recorder/QSStreamRadio.h"
+#include "library/QSRadioList.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>

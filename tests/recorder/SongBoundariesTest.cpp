@@ -40,14 +40,55 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 
     EXPECT_TRUE(songs.SongBegan());
     EXPECT_TRUE(songs.SongEnded());
-    EXPECT_FALSE(songs.ShouldFinish(33.0));
-    EXPECT_TRUE(songs.ShouldFinish(34.2));
-    const auto kept = songs.KeptPart(34.2);
+    // The recording runs on through the search window after the end mark.
+    EXPECT_FALSE(songs.ShouldFinish(35.0));
+    EXPECT_TRUE(songs.ShouldFinish(36.2));
+    const auto kept = songs.KeptPart(36.2);
     ASSERT_TRUE(kept);
     EXPECT_GT(kept->from, 7.8);
     EXPECT_LT(kept->from, 8.4);
     EXPECT_GT(kept->to, 30.0);
     EXPECT_LT(kept->to, 30.6);
+}
+
+// Stations announce seconds early or late: the cut goes into the gap near
+// the announcement, so at most a few tenths of a neighbouring song stay.
+TEST(SongBoundaries, EarlyAndLateAnnouncementsStillCutInTheGap)
+{
+    const double songStart = 20.0, songEnd = 50.0;   // gaps of 0.5 s before both
+    const auto quiet = [&](double t) {
+        return (t > songStart - 0.5 && t < songStart) || (t > songEnd - 0.5 && t < songEnd)
+               || (t > 35.0 && t < 35.4);   // a quiet bar inside the wished song
+    };
+    for (const double offset : {-5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0}) {
+        TSongBoundaries songs(options(1));
+        songs.Start("Wish");
+        feedLevels(songs, 0, 62, quiet);
+        songs.Announcement(2, "A - Before");
+        songs.Announcement(songStart + offset, "B - Wish");
+        songs.Announcement(songEnd + offset, "C - After");
+        const auto kept = songs.KeptPart(62);
+        ASSERT_TRUE(kept) << offset;
+        EXPECT_GE(kept->from, songStart - 0.5) << offset;
+        EXPECT_LE(kept->from, songStart) << offset << ": nothing of the wished song is cut away";
+        EXPECT_GE(kept->to, songEnd - 0.5) << offset;
+        EXPECT_LE(kept->to, songEnd) << offset;
+    }
+}
+
+TEST(SongBoundaries, AGapBeyondTheSearchWindowOrTooShortIsNotTaken)
+{
+    TSongBoundaries songs(options(2));
+    songs.Start("Wish");
+    // Quiet for 0.15 s at the mark (a breath, not a gap), and a real gap 8 s
+    // away, outside the 6 s window.
+    feedLevels(songs, 0, 40, [](double t) { return (t > 9.95 && t < 10.15) || (t > 17.5 && t < 18.2); });
+    songs.Announcement(10, "A - Wish");
+    songs.Announcement(30, "B - Other");
+    const auto kept = songs.KeptPart(40);
+    ASSERT_TRUE(kept);
+    EXPECT_DOUBLE_EQ(kept->from, 8) << "neither the breath nor the far gap: the padding";
+    EXPECT_DOUBLE_EQ(kept->to, 32) << "no quiet moment near the end: the padding";
 }
 
 TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)

@@ -1,4 +1,5 @@
 #include "support/Wait.h"
+#include "library/QSRadioList.h"
 #include "recorder/QSStreamRadio.h"
 #include "recorder/StationResolver.h"
 #include "support/TestHttpServer.h"

@@ -1,5 +1,5 @@
 #include "support/Wait.h"
-#include "recorder/QSStreamRadio.h"
+#include "library/QSRadioList.h"
 #include "service/ServiceDownload.h"
 #include "service/ServiceExchange.h"
 #include "service/ServiceNetwork.h"

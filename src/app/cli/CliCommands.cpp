@@ -1,5 +1,6 @@
 #include "app/cli/CliCommands.h"
 
+#include "app/cli/CatchCommand.h"
 #include "app/cli/CliSupport.h"
 #include "app/cli/LibraryCommands.h"
 #include "app/cli/PlayerCommands.h"
@@ -36,17 +37,12 @@ int usage()
              "  devices                    output and capture devices with their numbers\n"
              "  play FILE|URL [--device N] [--seconds S]  plays, printing state changes and titles\n"
              "  record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n"
-             "                             records a stream, printing each finished file\n";
+             "                             records a stream, printing each finished file\n"
+             "  catch [-INIPATH FILE]... [--minutes N] [--json]\n"
+             "                             signs in with the stored member, records and files wished\n"
+             "                             songs without a window, one line (or JSON object) per event\n";
     err().flush();
     return 2;
-}
-
-// The folder of the program's data files: beside the program, unless the
-// environment names another (used by tests and by the demo).
-QString programDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
-    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
 }
 
 int scramble(const QStringList &args)
@@ -81,7 +77,7 @@ int settings(const QStringList &args)
         }
         ++i;
     }
-    TZephraSettings store(SettingsEnvironment::fromSystem(programDir(), args));
+    TZephraSettings store(SettingsEnvironment::fromSystem(ProgramDir(), args));
     QJsonObject object;
     const auto all = store.AllSettings();
     for (const auto &[name, value] : all)
@@ -91,6 +87,14 @@ int settings(const QStringList &args)
 }
 
 } // namespace
+
+// The folder of the program's data files: beside the program, unless the
+// environment names another (used by tests and by the demo).
+QString ProgramDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
+    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
+}
 
 QTextStream &Out()
 {
@@ -157,6 +161,8 @@ int Run(const QStringList &arguments)
         code = PlayCommand(rest);
     else if (command == QLatin1String("record"))
         code = RecordCommand(rest);
+    else if (command == QLatin1String("catch"))
+        code = CatchCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();

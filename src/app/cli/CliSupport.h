@@ -7,6 +7,9 @@
 // Shared plumbing of the command-line front end's commands.
 namespace wc::cli {
 
+// The program folder: WAVECATCHERY_PROGRAM_DIR, else the program's own.
+QString ProgramDir();
+
 QTextStream &Out();
 QTextStream &Err();
 

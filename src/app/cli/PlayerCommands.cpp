@@ -2,8 +2,7 @@
 
 #include "app/cli/CliSupport.h"
 #include "recorder/QSBass.h"
-#include "recorder/engine/CaptureSource.h"
-#include "recorder/engine/OutputDevice.h"
+#include "recorder/engine/DeviceFactory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

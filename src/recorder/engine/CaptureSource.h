@@ -30,11 +30,4 @@ public:
     virtual void Stop() = 0;
 };
 
-// PortAudio's input devices, index 0 upward. ALSA offers no per-line input
-// switching through PortAudio, so every device has the one line "Input".
-QList<CaptureDeviceInfo> CaptureDevices();
-
-// Null with LastError Device for a bad index.
-std::unique_ptr<ICaptureSource> CreateCaptureSource(int index);
-
 } // namespace wc::engine

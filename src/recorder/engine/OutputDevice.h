@@ -26,12 +26,4 @@ public:
     virtual void Close() = 0;
 };
 
-// Output index 0 is always "No sound", our own device that needs no sound
-// card; 1..n are PortAudio's output devices in PortAudio's order.
-QList<DeviceInfo> OutputDevices();
-
-// Index 0 gives a paced NullOutputDevice. A bad index gives null with
-// LastError Device.
-std::unique_ptr<IOutputDevice> CreateOutputDevice(int index);
-
 } // namespace wc::engine

@@ -1,4 +1,5 @@
 #include "recorder/engine/Channel.h"
+#include "recorder/engine/DeviceFactory.h"
 #include "recorder/engine/NullOutputDevice.h"
 
 #include "ChannelTestKit.h"

@@ -1,7 +1,6 @@
-#include "recorder/engine/CaptureSource.h"
+#include "recorder/engine/DeviceFactory.h"
 #include "recorder/engine/EngineError.h"
 #include "recorder/engine/NullOutputDevice.h"
-#include "recorder/engine/OutputDevice.h"
 #include "recorder/engine/SignalCaptureSource.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +130,30 @@ TEST(SignalCaptureSource, StopEndsAPacedCaptureAndNoCallbackFollows)
     stopped = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(afterStop.load(), 0);
+}
+
+// Output and capture devices are numbered separately, so line recording
+// finds its capture device by the sound card's name, not by number.
+TEST(CaptureDeviceFor, TakesTheSameSoundCardElseTheDefault)
+{
+    const QList<wc::engine::CaptureDeviceInfo> captures{
+        {0, QStringLiteral("USB Audio CODEC: Audio (hw:2,0)"), {}},
+        {1, QStringLiteral("HDA Intel PCH: ALC892 Analog (hw:0,0)"), {}},
+        {2, QStringLiteral("pulse"), {}},
+    };
+    const struct {
+        const char *output;
+        int expected;
+    } cases[] = {
+        {"HDA Intel PCH: ALC892 Digital (hw:0,1)", 1},   // same card, other device
+        {"USB Audio CODEC: Audio (hw:2,0)", 0},
+        {"pulse", 2},
+        {"HDMI: Generic (hw:1,3)", 0},                   // card without capture: the default
+        {"No sound", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wc::engine::CaptureDeviceFor(QString::fromLatin1(c.output), captures), c.expected) << c.output;
+    EXPECT_EQ(wc::engine::CaptureDeviceFor(QStringLiteral("pulse"), {}), -1);
+    EXPECT_EQ(wc::engine::SoundCardOf(QStringLiteral("HDA Intel PCH: ALC892 Analog (hw:0,0)")), "hw:0");
+    EXPECT_EQ(wc::engine::SoundCardOf(QStringLiteral("Card: Device")), "Card");
 }

@@ -1,0 +1,228 @@
+#include "catcher/Catcher.h"
+
+#include "catcher/NetServiceLink.h"
+#include "config/ZephraSettings.h"
+#include "platform/EventWait.h"
+#include "service/ServiceExchange.h"
+#include "service/ServiceSession.h"
+
+#include <QCoreApplication>
+
+namespace wc {
+
+Catcher::Catcher(std::unique_ptr<IServiceLink> link, std::unique_ptr<RecordingSession> session,
+                 std::unique_ptr<RecordingFiler> filer, QObject *parent)
+    : QObject(parent),
+      m_link(link ? std::move(link) : std::make_unique<NetServiceLink>()),
+      m_session(session ? std::move(session) : std::make_unique<RecordingSession>()),
+      m_filer(filer ? std::move(filer) : std::make_unique<RecordingFiler>())
+{
+    ConnectSession();
+}
+
+Catcher::~Catcher()
+{
+    ++m_requestGeneration;
+    m_link->CancelAll();
+    m_session->disconnect(this);
+    m_session->Done();
+}
+
+void Catcher::ConnectSession()
+{
+    RecordingSession *session = m_session.get();
+    connect(session, &RecordingSession::stationTuned, this, &Catcher::stationTuned);
+    connect(session, &RecordingSession::songExists, this, &Catcher::songExists);
+    connect(session, &RecordingSession::recordingStarted, this, [this](const QString &file) {
+        RadioPlaying = true;
+        emit recordingStarted(file);
+    });
+    connect(session, &RecordingSession::songRecorded, this, [this](const QString &file) {
+        RecordedFile = file;
+        QMetaObject::invokeMethod(this, &Catcher::FileRecording, Qt::QueuedConnection);
+        RadioIdle();
+    });
+    connect(session, &RecordingSession::recordingDiscarded, this, [this](const QString &file) {
+        emit recordingDiscarded(file);
+        RadioIdle();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Connection and sign-in
+
+void Catcher::LoadServiceAddresses()
+{
+    Settings().SetProbeUrl(Settings().TopBannerUrl());
+    if (const QString url = Settings().ReadAddressFile(QStringLiteral("Wavecatchery.srv")); !url.isEmpty())
+        Settings().SetServiceUrl(url);
+}
+
+bool Catcher::CheckConnection()
+{
+    SetOnline(m_link->Probe(Settings().ProbeUrl(), ProbeLimitMs));
+    return Online;
+}
+
+void Catcher::SetOnline(bool online)
+{
+    Online = online;
+    emit onlineChanged(online);
+}
+
+void Catcher::SendLogin(const QString &name, const QString &digest)
+{
+    if (name.isEmpty() || digest.isEmpty())
+        return;
+    PasswordDigest = digest;
+    Download(ServiceSession::LoginRequest(Settings().ServiceUrl(), name, digest).toString(QUrl::FullyEncoded));
+}
+
+void Catcher::WaitForRequest()
+{
+    // The channel's time limit ends the request at the latest.
+    ProcessEventsWhile([this] { return RequestPending; }, NetServiceLink::RequestLimitMs + 1000);
+    RequestPending = false;
+}
+
+bool Catcher::SignIn(const QString &name, const QString &password)
+{
+    if (name.trimmed().isEmpty() || password.isEmpty())
+        return false;
+    SendLogin(name.trimmed(), ServiceSession::PasswordDigest(password));
+    WaitForRequest();
+    return LoggedIn;
+}
+
+// ---------------------------------------------------------------------------
+// The cycle
+
+void Catcher::Tick()
+{
+    try {
+        if (LoggedIn)
+            RefreshWishList();
+        if (!Online || RequestPending || RadioPlaying)
+            return;
+        if (!LoggedIn) {
+            emit loginRequested();
+        } else if (!Settings().AutoSearch() || WishListEmpty()) {
+            emit searchStopped();
+        } else {
+            emit searchStarted();
+            RequestRadioList();
+        }
+    } catch (...) {
+        // A failing tick leaves the next one to try again.
+    }
+}
+
+QString Catcher::WishListUrl()
+{
+    return ServiceSession::ServiceAddress(Settings().ServiceUrl() + QStringLiteral("CatcheryWishlistClient.aspx?P1=%d"),
+                                          {Settings().Language()})
+        .toString(QUrl::FullyEncoded);
+}
+
+void Catcher::RefreshWishList()
+{
+    // The emptiness test reads the last page that finished loading, so a
+    // reload at every tick never makes the list look empty while it loads.
+    if (!m_link->FetchingPage()) {
+        m_link->FetchPage(WishListUrl(), [this](bool ok, const QByteArray &page) {
+            m_wishListSource = ok ? QString::fromUtf8(page) : QString();
+            emit wishListLoaded();
+        });
+    }
+    emit wishListRefreshed();
+}
+
+bool Catcher::WishListEmpty()
+{
+    WishListText = m_wishListSource.split(QLatin1Char('\n'));
+    return ServiceExchange::WishListEmpty(m_wishListSource);
+}
+
+void Catcher::RequestRadioList() { Download(Settings().ServiceUrl() + QStringLiteral("radiolist.asx")); }
+
+void Catcher::Download(const QString &url)
+{
+    const quint64 generation = ++m_requestGeneration;
+    RequestPending = true;
+    DownloadBuffer.clear();
+    m_link->Request(url, [this, generation](bool ok, const QByteArray &answer) {
+        // A request replaced by a newer one ends without a say.
+        if (generation != m_requestGeneration)
+            return;
+        try {
+            // A failed download changes nothing.
+            if (ok)
+                AnswerArrived(answer);
+        } catch (...) {
+            // An answer that cannot be handled changes nothing either.
+        }
+        if (generation == m_requestGeneration)
+            RequestPending = false;
+    });
+}
+
+void Catcher::AnswerArrived(const QByteArray &answer)
+{
+    const QStringList lines = ServiceExchange::AnswerLines(answer);
+    DownloadBuffer = lines;
+    switch (ServiceExchange::Classify(lines)) {
+    case ServiceExchange::Answer::RadioList: {
+        TQSRadioList &stations = m_session->Stations();
+        if (ServiceExchange::LoadStationList(lines, stations) > 0) {
+            stations.Select(0);
+            emit radioListArrived(stations.Count());
+            // RequestPending stays set while tuning in, so that no tick
+            // starts a second radio list request meanwhile.
+            if (m_session->TuneCurrent() == RecordingSession::TuneResult::AllExist)
+                RadioIdle();
+        }
+        RefreshWishList();
+        break;
+    }
+    case ServiceExchange::Answer::SignedIn:
+        LoggedIn = true;
+        RefreshWishList();
+        emit signedIn();
+        break;
+    case ServiceExchange::Answer::NotAuthenticated:
+        LoggedIn = false;
+        emit signedOut();
+        RefreshWishList();
+        break;
+    case ServiceExchange::Answer::Empty:
+    case ServiceExchange::Answer::Other:
+        break;
+    }
+}
+
+void Catcher::RadioIdle()
+{
+    RadioPlaying = false;
+    emit radioIdle();
+}
+
+// ---------------------------------------------------------------------------
+// Filing
+
+void Catcher::FileRecording()
+{
+    if (RecordedFile.isEmpty())
+        return;
+    const QString file = std::exchange(RecordedFile, QString());
+    const RecordingFiler::Result result = m_filer->File(file);
+    emit songFiled(int(result.outcome), result.file, result.seconds);
+}
+
+void Catcher::FinishNow()
+{
+    if (m_session->Tuned() || !m_session->RecordFile().isEmpty())
+        m_session->FinishSong();
+    FileRecording();
+}
+
+} // namespace wc

@@ -1,0 +1,38 @@
+#include "gui/shell/StartHooks.h"
+
+#include "catcher/NullServiceLink.h"
+#include "config/GlobalSettings.h"
+#include "config/ZephraSettings.h"
+#include "gui/browser/BrowserView.h"
+#include "gui/shell/FormStart.h"
+#include "library/PlayListRecordPlaylist.h"
+
+#include <QUrl>
+
+namespace wc {
+
+namespace {
+
+QUrl offlinePage(const QString &templateText)
+{
+    const QString path = FormatMessage(templateText, {Settings().ProgramDir(), Settings().Language()});
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace
+
+IServiceLink *TStartHooks::CreateServiceLink() { return new NullServiceLink; }
+
+IRecordPlaylist *TStartHooks::CreateRecordPlaylist() { return new PlayListRecordPlaylist; }
+
+void TStartHooks::LoadTopBanner(TFormStart &form)
+{
+    form.TopBanner()->Navigate(offlinePage(TZephraSettings::TopBannerOffline()));
+}
+
+void TStartHooks::LoadWishList(TFormStart &form)
+{
+    form.WishListBrowser()->Navigate(offlinePage(TZephraSettings::WishlistOfflinePage()));
+}
+
+} // namespace wc

@@ -1,0 +1,38 @@
+#include "library/PlayListRecordPlaylist.h"
+
+#include <QFileInfo>
+
+namespace wc {
+
+void PlayListRecordPlaylist::Clear() { m_list.Clear(); }
+
+bool PlayListRecordPlaylist::LoadFromFile(const QString &path)
+{
+    m_list.LoadFromFile(path);
+    return !m_list.FileName().isEmpty();
+}
+
+bool PlayListRecordPlaylist::SaveToFile(const QString &path)
+{
+    m_list.SaveToFile(path);
+    return QFileInfo::exists(path);
+}
+
+bool PlayListRecordPlaylist::AddFile(const QString &path) { return m_list.AddFile(path) >= 0; }
+
+int PlayListRecordPlaylist::CurrentDurationSeconds() const { return DaysToWholeSeconds(m_list.Duration()); }
+
+QString PlayListRecordPlaylist::CurrentFullPath() const { return m_list.FullPath(); }
+
+bool PlayListRecordPlaylist::WriteCurrentTags(const QString &encoderText)
+{
+    if (!m_list.Current())
+        return false;
+    WriteTags(m_list.Artist(), m_list.Title(), m_list.Comment(), m_list.Album(), m_list.Year(), m_list.Genre(),
+              m_list.FullPath(), encoderText);
+    return true;
+}
+
+void PlayListRecordPlaylist::DeleteCurrent() { m_list.Delete(m_list.CurrentIndex()); }
+
+} // namespace wc

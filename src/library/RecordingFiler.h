@@ -1,0 +1,58 @@
+#pragma once
+
+#include "library/IRecordPlaylist.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+namespace wc {
+
+// Files recorded songs into the day's record playlist
+// ("<Recordings> Mmm (dd) yyyy.M3U" in the playlist folder): a song longer
+// than the MinDuration setting is tagged ("recorded by Wavecatchery.FM" as
+// the encoder) and listed; a shorter one is deleted together with its entry.
+// The list keeps the name of the day it was prepared for, so songs recorded
+// after midnight still go to the list of the day the program started.
+// User-interface thread (it reads and writes files while the caller waits).
+class RecordingFiler {
+public:
+    enum class Outcome {
+        Kept,        // tagged and listed
+        TooShort,    // not longer than MinDuration: deleted with its entry
+        Refused,     // the list refused the file (it duplicates an entry); left alone
+        NoFile,      // nothing was recorded
+    };
+    struct Result {
+        Outcome outcome = Outcome::NoFile;
+        QString file;
+        int seconds = 0;
+    };
+
+    static const QString EncoderText;
+
+    // playlist null: the playlist model.
+    explicit RecordingFiler(std::unique_ptr<IRecordPlaylist> playlist = nullptr);
+
+    // Names the list of the given day, loads it, or writes it empty when
+    // its file does not exist yet.
+    void Prepare(const QDate &day);
+    bool Save();
+    Result File(const QString &recordedFile);
+
+    QString PlaylistName() const { return m_name; }
+    QString PlaylistPath() const { return m_path; }
+    IRecordPlaylist &Playlist() { return *m_playlist; }
+
+    // "<Recordings> Mmm (dd) yyyy" with the English month abbreviation, as
+    // in the names of record playlists made so far ("Aufnahmen Mar (12) 2003").
+    static QString PlaylistNameFor(const QDate &day);
+
+private:
+    std::unique_ptr<IRecordPlaylist> m_playlist;
+    QString m_name;
+    QString m_path;
+};
+
+} // namespace wc

@@ -1,0 +1,400 @@
+#include "recorder/RecordingSession.h"
+
+#include "config/PathHelpers.h"
+#include "config/SystemHelpers.h"
+#include "config/ZephraSettings.h"
+#include "metadata/MPEGCut.h"
+#include "metadata/Normalise.h"
+#include "platform/EventWait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace wc {
+
+namespace {
+
+constexpr int kMaxStem = 128;
+
+QString musicFolder() { return QDir(Settings().MusicDir()).absolutePath(); }
+
+} // namespace
+
+RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *parent)
+    : QObject(parent), m_radio(std::make_unique<TQSStreamRadio>()),
+      m_mixer(mixer ? std::move(mixer) : CreateAudioMixer())
+{
+    RecordingClock = [this] {
+        const TQSBASSPlayer &player = m_radio->Player();
+        return m_streamRecording ? player.StreamSeconds(player.CurrentChannel) - m_recordStart : 0.0;
+    };
+    AnnouncementTime = [this] {
+        // The announcement's place in the stream, which the audio reaches
+        // only when the network buffer ahead of it has played.
+        const TQSBASSPlayer &player = m_radio->Player();
+        const int kbps = player.ChannelBitrate(player.CurrentChannel);
+        if (kbps <= 0)
+            return RecordingClock();
+        return double(player.StreamBytes(player.CurrentChannel)) / (kbps * 125.0) - m_recordStart;
+    };
+    m_radio->Player().SetProgramDir(Settings().ProgramDir());
+    if (!Settings().LameProgram().isEmpty())
+        m_radio->Player().EncoderProgram = Settings().LameProgram();
+    AttachRadio();
+    if (m_radio->BassReady())
+        AttachPlayer();
+    SelectOutputByName();
+}
+
+RecordingSession::~RecordingSession() { Done(); }
+
+void RecordingSession::Done()
+{
+    m_closing = true;
+    m_recordingDeferred = false;
+    m_radio->Close();
+    m_stations.Clear();
+    m_tuned = false;
+}
+
+// ---------------------------------------------------------------------------
+// Naming and bit rates
+
+QString RecordingSession::TargetFile(const QString &artist, const QString &title)
+{
+    const QString stem = CutFileStem(SafeFileNamePart(artist) + QStringLiteral(" - ") + SafeFileNamePart(title), kMaxStem);
+    return musicFolder() + QLatin1Char('/') + stem + QStringLiteral(".MP3");
+}
+
+TBassBitrateType RecordingSession::BitrateFor(int kbps)
+{
+    struct Band {
+        int upTo;
+        TBassBitrateType rate;
+    };
+    static constexpr std::array<Band, 9> bands = {{{64, BRate64}, {96, BRate96}, {128, BRate128}, {160, BRate160},
+                                                   {192, BRate192}, {224, BRate224}, {256, BRate256},
+                                                   {288, BRate288}, {999, BRate320}}};
+    if (kbps < 33 || kbps > 999)
+        return BRate32;
+    for (const Band &band : bands) {
+        if (kbps <= band.upTo)
+            return band.rate;
+    }
+    return BRate32;
+}
+
+// The stream recording of the wished song is named after the service's
+// artist and title, exactly as the station's target, so that the next radio
+// list finds the file and skips the station. Other songs (stream copy, line
+// recording) are named after what the station announces.
+void RecordingSession::NameSong(QString &path, QString &name, bool &doEncode)
+{
+    path = musicFolder();
+    const QString candidate = m_namingWish ? TargetFile(m_wishArtist, m_wishTitle)
+                                           : TargetFile(m_artistText, m_titleText);
+    if (QFileInfo::exists(candidate)) {
+        m_recordFile.clear();
+        doEncode = false;
+        return;
+    }
+    const QString unique = UniqueFileName(candidate);
+    const QString stem = CutFileStem(QFileInfo(unique).completeBaseName(), kMaxStem);
+    name = stem;
+    m_recordFile = path + QLatin1Char('/') + stem + QLatin1Char('.') + m_radio->Player().EncoderExt;
+}
+
+// ---------------------------------------------------------------------------
+// Radio and player events
+
+void RecordingSession::SetArtistText(const QString &text)
+{
+    m_artistText = text;
+    emit artistChanged(text);
+}
+
+void RecordingSession::SetTitleText(const QString &text)
+{
+    m_titleText = text;
+    emit titleChanged(text);
+}
+
+void RecordingSession::AttachRadio()
+{
+    TQSStreamRadio &radio = *m_radio;
+    radio.OnDuration = [this](TQSRadioPlayerType, int seconds) { DurationChanged(seconds); };
+    radio.OnLiveState = [this](TQSRadioPlayerType, bool live, qint64 duration) {
+        m_knownDuration = live ? 0 : int(duration);
+    };
+    radio.OnStateChange = [this](TQSRadioPlayerType, TQSRadioStateType state) { RadioStateChanged(state); };
+    radio.OnTitleChange = [this](TQSRadioPlayerType route, const QString &text) {
+        if (route == pt_Bass) {
+            SetTitleText(CapToken(text, 2));
+            m_radio->SetArtist(QString());
+            m_radio->SetArtist(Token(text, 1));
+        } else {
+            SetTitleText(NormaliseTitle(text));
+        }
+    };
+    radio.OnArtistChange = [this](TQSRadioPlayerType route, const QString &text) {
+        if (route == pt_Real) {
+            m_radio->SetTitle(CapToken(text, 2));
+            SetArtistText(Token(text, 1));
+        } else {
+            SetArtistText(NormaliseArtist(text));
+        }
+    };
+    radio.OnSamplerate = [this](TQSRadioPlayerType, int rate, bool stereo) { emit sampleRateChanged(rate, stereo); };
+    radio.OnError = [this](TQSRadioPlayerType, const QString &) { FinishSong(); };
+    radio.OnStreamTitle = [this](const QString &announcement) {
+        if (m_streamRecording)
+            m_boundaries.Announcement(AnnouncementTime(), announcement);
+    };
+}
+
+void RecordingSession::AttachPlayer()
+{
+    TQSBASSPlayer &player = m_radio->Player();
+    player.OnGetLevel = [this](int slot, int left, int right) {
+        if (slot != m_radio->Player().RecordChannel || m_recordFile.isEmpty())
+            return;
+        emit levelsChanged(left, right);
+        if (m_streamRecording)
+            m_boundaries.Level(RecordingClock(), left, right);
+    };
+    player.OnRecorderChange = [this](int, TBassRecorderStatus state) {
+        if (!m_recordFile.isEmpty())
+            emit recorderStateChanged(int(state));
+    };
+    player.OnRecorderNewSong = [this](int, QString &path, QString &name, bool &doEncode) {
+        NameSong(path, name, doEncode);
+    };
+    player.OnRecorderEndSong = [this](int, const QString &file) {
+        m_recordFile = file;
+        FinishSong();
+    };
+}
+
+void RecordingSession::RadioStateChanged(TQSRadioStateType state)
+{
+    if (Settings().VirtualDevice() && state == rs_ended) {
+        emit playingChanged(false);
+        StopRecording();
+    }
+    emit radioStateChanged(int(state));
+    if (state == rs_playing && !m_recordFile.isEmpty())
+        emit recordingStarted(m_recordFile);
+    // A station on the playlist route plays only once its address is
+    // resolved and the stream it names is open: the recording starts then,
+    // so the song playing at tune-in is not lost.
+    if (state == rs_playing && m_recordingDeferred)
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_recordingDeferred && m_tuned && !m_closing) {
+                m_recordingDeferred = false;
+                StartRecording();
+            }
+        }, Qt::QueuedConnection);
+    // The station ended or dropped on its own: the song is complete with
+    // what was recorded, and the catcher decides whether to keep it. Left
+    // alone, the recording would never be handed over and the search cycle
+    // would wait for this station for ever.
+    if ((state == rs_ended || state == rs_closed) && m_tuned && !m_closing)
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_tuned && !m_closing)
+                FinishSong();
+        }, Qt::QueuedConnection);
+}
+
+void RecordingSession::DurationChanged(int seconds)
+{
+    emit playTimeChanged(seconds);
+    if (m_knownDuration > 0 && m_knownDuration + GraceSeconds < seconds) {
+        m_knownDuration = 0;
+        FinishSong();
+        return;
+    }
+    if (RecordsLiveStation()) {
+        if (m_boundaries.ShouldFinish(RecordingClock()))
+            FinishSong();
+        return;
+    }
+    // Whatever records (stream copy, line recording, a recording the
+    // boundaries do not follow), the longest recording ends it.
+    if (m_tuned && !m_recordFile.isEmpty() && seconds >= Settings().MaxSongMinutes() * 60)
+        FinishSong();
+}
+
+bool RecordingSession::RecordsLiveStation() const
+{
+    return m_streamRecording && m_knownDuration == 0 && !m_recordFile.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Tuning and recording
+
+void RecordingSession::SelectOutputByName()
+{
+    QStringList names;
+    m_radio->Player().OutputDevices(names);
+    const int index = names.indexOf(Settings().RecDevice());
+    // Without that device the first real one; "no sound" when there is none.
+    m_radio->Player().SelectOutputDevice(index >= 0 ? index : (names.size() > 1 ? 1 : 0));
+}
+
+bool RecordingSession::SelectNextStation()
+{
+    const int next = m_stations.CurrentIndex() + 1;
+    if (next >= m_stations.Count())
+        return false;
+    m_stations.Select(next);
+    return true;
+}
+
+bool RecordingSession::RecordingWanted() const { return Settings().LameExists() && Settings().AutoRecord(); }
+
+RecordingSession::TuneResult RecordingSession::TuneCurrent()
+{
+    bool skipped = false;
+    const TRadioListType *station = m_stations.Current();
+    while (station && QFileInfo::exists(TargetFile(station->Author, station->Title))) {
+        skipped = true;
+        emit songExists(TargetFile(station->Author, station->Title));
+        station = SelectNextStation() ? m_stations.Current() : nullptr;
+    }
+    if (!station)
+        return skipped ? TuneResult::AllExist : TuneResult::NoStation;
+
+    SelectOutputByName();
+    m_wishArtist = station->Author;
+    m_wishTitle = station->Title;
+    m_recordingDeferred = false;
+    m_closing = true;
+    m_tuned = true;
+    emit stationTuned(station->Author, station->Title, station->URL);
+    const bool opened = m_radio->OpenStation(station->Title, station->Author, station->URL);
+    m_closing = false;
+    if (!opened || !m_tuned)
+        return TuneResult::Failed;
+    emit playingChanged(true);
+    if (RecordingWanted()) {
+        const bool resolving = (m_radio->PlayerType() == pt_WMP || m_radio->PlayerType() == pt_Real)
+                               && m_radio->PlayingURL().isEmpty();
+        if (resolving)
+            m_recordingDeferred = true;
+        else
+            StartRecording();
+    }
+    return TuneResult::Tuned;
+}
+
+void RecordingSession::StartRecording()
+{
+    TQSBASSPlayer &player = m_radio->Player();
+    // The station's bit rate is read while it plays: a paused slot has none,
+    // and a recording at the 32 kbit/s of a failed reading would spoil the
+    // song. Unknown (a stream still filling its buffer): the set bit rate.
+    const int stationKbps = player.ChannelBitrate(player.CurrentChannel);
+    player.Pause();
+    StopRecording();
+
+    TBassBitrateType bitrate = TBassBitrateType(qBound(0, Settings().Bitrate(), 9));
+    if (Settings().AutoBitrate() && stationKbps > 0)
+        bitrate = BitrateFor(stationKbps);
+    player.SetEncoderType(TBassEncodeType(qBound(0, Settings().Encoder(), 3)));
+    player.EncoderBitrate = bitrate;
+
+    if (Settings().VirtualDevice()) {
+        m_boundaries = TSongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
+                                        double(Settings().CutSearchSeconds())});
+        m_boundaries.Start(m_wishTitle);
+        m_namingWish = true;
+        m_recordStart = player.StreamSeconds(player.CurrentChannel);
+        m_streamRecording = player.StartStreamRecording();
+        m_namingWish = false;
+    } else {
+        // Output and capture devices are numbered apart: the capture device
+        // is the one on the output's sound card.
+        player.SelectInputDevice(qMax(0, player.CaptureDeviceForOutput()));
+        player.SelectInputLine(Settings().LineInput());
+        m_mixer->SetDevice(player.OutputDevice);
+        player.SilenceLimit = Settings().Stillness();
+        player.StartLineRecording(false);
+    }
+    player.Play();
+    emit recorderStateChanged(int(rsRecording));
+}
+
+void RecordingSession::StopRecording()
+{
+    TQSBASSPlayer &player = m_radio->Player();
+    if (Settings().VirtualDevice()) {
+        player.StopStreamRecording();
+        player.StopStreamCopy();
+    } else {
+        player.StopLineRecording();
+    }
+    emit levelsChanged(0, 0);
+}
+
+void RecordingSession::CloseRadioAndWait()
+{
+    m_closing = true;
+    m_recordingDeferred = false;
+    m_radio->Close();
+    ProcessEventsWhile([this] { return m_radio->Busy(); }, 5000);
+    m_closing = false;
+}
+
+void RecordingSession::ApplySongBoundaries(double length)
+{
+    if (!RecordsLiveStation() || !QFileInfo::exists(m_recordFile))
+        return;
+    if (const auto kept = m_boundaries.KeptPart(length); kept && (kept->from > 0.05 || kept->to < length - 0.05))
+        CutMpegAudio(m_recordFile, kept->from, kept->to);
+}
+
+void RecordingSession::FinishSong()
+{
+    if (!m_tuned && m_recordFile.isEmpty())
+        return;
+    m_tuned = false;
+    emit playingChanged(false);
+    QCoreApplication::processEvents();
+    // The time line ends with the station; read it while it plays.
+    const double length = RecordingClock();
+    StopRecording();
+    CloseRadioAndWait();
+    ApplySongBoundaries(length);
+    m_streamRecording = false;
+    SetArtistText(QString());
+    SetTitleText(QString());
+    emit displayReset();
+    const QString file = m_recordFile;
+    m_recordFile.clear();
+    emit songRecorded(file);
+}
+
+void RecordingSession::AbortSong()
+{
+    m_tuned = false;
+    emit playingChanged(false);
+    QCoreApplication::processEvents();
+    StopRecording();
+    CloseRadioAndWait();
+    m_streamRecording = false;
+    SetArtistText(QString());
+    SetTitleText(QString());
+    if (!m_recordFile.isEmpty()) {
+        const QString file = m_recordFile;
+        m_recordFile.clear();
+        QFile::remove(file);
+        emit recordingDiscarded(file);
+    }
+    emit displayReset();
+}
+
+} // namespace wc

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "library/QSRadioList.h"
+#include "recorder/Mixer.h"
+#include "recorder/QSStreamRadio.h"
+#include "recorder/SongBoundaries.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace wc {
+
+// The recording rules of one tune-in, without a window: given the station
+// list the service sent, it tunes in to the selected station, records the
+// wished song, decides when it is complete and hands the finished file on
+// (songRecorded), which the catcher files or deletes. One tune-in yields at
+// most one song: the station is closed when the song is complete. The
+// recorder panel and the command line only show what it reports.
+//
+// A station whose song already exists as a file is skipped and the next one
+// of the list is tried. On a live station the song ends at the next title
+// announcement after the wished one (plus padding, cut in a quiet stretch
+// near each announcement), or after the longest recording the settings
+// allow, on every route. When the station ends or drops on its own, the
+// song is complete with what was recorded.
+//
+// User-interface thread only; every signal is emitted there. Tuning and
+// closing process pending events while they wait.
+class RecordingSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int GraceSeconds = 3;
+
+    enum class TuneResult {
+        NoStation,   // the list is empty or nothing is selected
+        Tuned,       // a station plays (or is being connected)
+        AllExist,    // every station's song exists already; none plays
+        Failed,      // the selected station could not be opened
+    };
+
+    explicit RecordingSession(std::unique_ptr<TAudioMixer> mixer = nullptr, QObject *parent = nullptr);
+    ~RecordingSession() override;
+
+    TQSRadioList &Stations() { return m_stations; }
+    TQSStreamRadio &Radio() { return *m_radio; }
+    TAudioMixer &Mixer() { return *m_mixer; }
+    QString RecordFile() const { return m_recordFile; }
+    int KnownDuration() const { return m_knownDuration; }
+    // Whether a station of ours plays (or is being connected).
+    bool Tuned() const { return m_tuned; }
+    // What the station announces now, as the panel shows it.
+    QString ArtistText() const { return m_artistText; }
+    QString TitleText() const { return m_titleText; }
+    const TSongBoundaries &Boundaries() const { return m_boundaries; }
+
+    // Plays the selected station and (with the encoder and automatic
+    // recording) records it. A station whose target file exists is reported
+    // (songExists) and the next station of the list is tried in its place.
+    TuneResult TuneCurrent();
+    void StartRecording();
+    void StopRecording();
+    // The song is complete: stop, close the station, cut the file to the
+    // song and hand it on (songRecorded, with an empty path when nothing
+    // was recorded).
+    void FinishSong();
+    // The user stopped the recording: the file is deleted.
+    void AbortSong();
+    // At the end of the program: closes the radio and empties the list.
+    void Done();
+    void SelectOutputByName();
+
+    // Where a station's song is filed: "<music>/<artist> - <title>.MP3",
+    // both texts made safe for a file name.
+    static QString TargetFile(const QString &artist, const QString &title);
+    // The encoder bit rate for a measured stream bit rate (kbit/s).
+    static TBassBitrateType BitrateFor(int kbps);
+
+    // The recording's time line, in seconds of audio since it began (the
+    // encoder's time, not the wall clock: the network buffer delays the
+    // audio): where the recording is now, and where the title announcement
+    // being handled falls. Tests may replace them.
+    std::function<double()> RecordingClock;
+    std::function<double()> AnnouncementTime;
+
+signals:
+    void songRecorded(const QString &file);
+    void songExists(const QString &file);
+    void recordingStarted(const QString &file);
+    void recordingDiscarded(const QString &file);
+    void stationTuned(const QString &artist, const QString &title, const QString &url);
+    // What the panel shows.
+    void artistChanged(const QString &text);
+    void titleChanged(const QString &text);
+    void radioStateChanged(int state);            // TQSRadioStateType
+    void recorderStateChanged(int state);         // TBassRecorderStatus, while a file records
+    void sampleRateChanged(int kbps, bool stereo);
+    void playTimeChanged(int seconds);
+    void levelsChanged(int left, int right);      // 0..32768 of the recorded slot
+    void playingChanged(bool playing);            // a station plays: Stop may be used
+    void displayReset();
+
+private:
+    void AttachRadio();
+    void AttachPlayer();
+    void SetArtistText(const QString &text);
+    void SetTitleText(const QString &text);
+    void CloseRadioAndWait();
+    void NameSong(QString &path, QString &name, bool &doEncode);
+    void RadioStateChanged(TQSRadioStateType state);
+    void DurationChanged(int seconds);
+    void ApplySongBoundaries(double length);
+    bool RecordsLiveStation() const;
+    bool RecordingWanted() const;
+    bool SelectNextStation();
+
+    std::unique_ptr<TQSStreamRadio> m_radio;
+    std::unique_ptr<TAudioMixer> m_mixer;
+    TQSRadioList m_stations;
+    TSongBoundaries m_boundaries;
+    double m_recordStart = 0;     // stream seconds at the start of the recording
+
+    QString m_recordFile;
+    QString m_artistText, m_titleText;
+    int m_knownDuration = 0;
+    bool m_tuned = false;           // a station of ours plays (or tries to)
+    bool m_closing = false;         // we close the radio ourselves
+    bool m_namingWish = false;      // the stream recording of the wished song starts
+    bool m_streamRecording = false;
+    bool m_recordingDeferred = false;   // starts once the resolved stream plays
+    QString m_wishArtist, m_wishTitle;
+};
+
+} // namespace wc

@@ -1,0 +1,125 @@
+// `wavecatchery-cli catch` as a home server runs it: against the local demo
+// service, without a display, stopped by a signal.
+
+#include "config/PathHelpers.h"
+#include "config/ZephraSettings.h"
+#include "support/TempDir.h"
+
+#include "demo-service/DemoService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using wc::demo::DemoService;
+using wc::demo::DemoServiceConfig;
+
+class CatchCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DemoServiceConfig config;
+        config.leadSeconds = 2;
+        config.songSeconds = 6;
+        config.fillerSeconds = 6;
+        config.wishes = {{"Wavecatchery Demo Band", "First Light"}};
+        demo = std::make_unique<DemoService>(config);
+        ASSERT_TRUE(demo->Start());
+    }
+    void TearDown() override { demo->Stop(); }
+
+    // A program folder with the service address and the settings; the
+    // member is stored unless told otherwise.
+    void prepare(bool withMember)
+    {
+        const QString program = dir.file("prog/");
+        QDir().mkpath(program);
+        dir.write("prog/Wavecatchery.srv",
+                  wc::Scramble(demo->ServiceUrl(), wc::TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
+        QByteArray ini = QStringLiteral("[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n"
+                                        "[PATHES]\nMusic=%1\nPlayLists=%2\n"
+                                        "[SERVICE]\nWebServer=%3\nClientServer=%3\n"
+                                        "[RECORDER]\nMinDuration=2\nSongPadding=1\nVirtualDevice=1\nDevice=No sound\n")
+                             .arg(music(), dir.file("playlists"), demo->BaseUrl())
+                             .toUtf8();
+        if (withMember)
+            ini += "[LOGIN]\nName=demo\nPW=" + wc::Scramble("catcher", wc::TZephraSettings::ScrambleKey()).toUtf8() + "\n";
+        dir.write("prog/Wavecatchery.Ini", ini);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WAVECATCHERY_PROGRAM_DIR", program);
+        env.remove("DISPLAY");
+        process.setProcessEnvironment(env);
+    }
+
+    QString music() const { return dir.file("music"); }
+
+    // Reads JSON event lines until one names the event (or time runs out).
+    bool waitForEvent(const QString &event, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            while (process.canReadLine()) {
+                const QJsonObject object = QJsonDocument::fromJson(process.readLine()).object();
+                events << object.value("event").toString();
+                if (events.last() == event)
+                    return true;
+            }
+            if (!process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    wc::test::TempDir dir;
+    std::unique_ptr<DemoService> demo;
+    QProcess process;
+    QStringList events;
+};
+
+} // namespace
+
+TEST_F(CatchCli, WithoutAStoredMemberItSaysSoAndFails)
+{
+    prepare(false);
+    process.start(qEnvironmentVariable("WC_CLI"), {"catch"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("no member is stored"));
+}
+
+TEST_F(CatchCli, RecordsAndOnSigtermFilesWhatItHasAndEndsCleanly)
+{
+    prepare(true);
+    process.start(qEnvironmentVariable("WC_CLI"), {"catch", "--json", "--minutes", "3"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(waitForEvent("song-started", 40000)) << events.join(',').toStdString()
+                                                     << process.readAllStandardError().toStdString();
+    EXPECT_EQ(events.mid(0, 3), QStringList({"signed-in", "radio-list", "station-tuned"}));
+    QThread::msleep(3000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    while (process.canReadLine())
+        events << QJsonDocument::fromJson(process.readLine()).object().value("event").toString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(events.contains("stopped")) << events.join(',').toStdString();
+    EXPECT_TRUE(events.contains("song-filed") || events.contains("song-discarded")) << events.join(',').toStdString();
+    // Nothing half-written is left behind unfiled: every song in the folder
+    // is in the day's playlist.
+    const QStringList songs = QDir(music()).entryList({"*.MP3"}, QDir::Files);
+    const QStringList lists = QDir(dir.file("playlists")).entryList({"*.M3U"}, QDir::Files);
+    ASSERT_EQ(lists.size(), 1);
+    const QByteArray playlist = wc::test::TempDir::read(dir.file("playlists/") + lists.first());
+    for (const QString &song : songs)
+        EXPECT_TRUE(playlist.contains(song.toUtf8())) << song.toStdString();
+}

@@ -1,0 +1,23 @@
+# Fails when a file outside the window wing (src/gui/) includes a header of
+# the wing or a QtWidgets header. The window program's entry is the one file
+# outside the wing that builds windows.
+file(GLOB_RECURSE sources ${SRC}/*.h ${SRC}/*.cpp)
+set(widget_headers "QtWidgets|QWidget|QDialog|QApplication|QMainWindow|QLabel|QPushButton|QMessageBox|QLineEdit|QLayout|QBoxLayout|QVBoxLayout|QHBoxLayout|QGridLayout|QFrame|QSlider|QProgressBar|QTabWidget|QSystemTrayIcon|QMenu|QWebEngine[A-Za-z]*")
+set(bad "")
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH rel ${SRC} ${source})
+  if(rel MATCHES "^gui/" OR rel STREQUAL "app/main.cpp")
+    continue()
+  endif()
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "\"gui/" OR line MATCHES "<(${widget_headers})>")
+      list(APPEND bad "${rel}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "window code reached outside src/gui/:\n${text}")
+endif()
+message(STATUS "no file outside src/gui/ includes window code")

@@ -1,0 +1,413 @@
+#include "gui/shell/AppFixture.h"
+#include "gui/shell/FormStart.h"
+#include "catcher/FakeServiceLink.h"
+#include "library/Mp3Fixture.h"
+#include "metadata/MPEGaudio.h"
+#include "config/PathHelpers.h"
+#include "config/SystemHelpers.h"
+
+#include <QTabWidget>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using wc::IRecordPlaylist;
+using wc::TFormStart;
+using wc::TStartHooks;
+
+namespace {
+
+// A record playlist that knows one entry per added file, with durations the
+// test sets.
+class FakePlaylist final : public IRecordPlaylist {
+public:
+    void Clear() override { log << "clear"; }
+    bool LoadFromFile(const QString &) override
+    {
+        log << "load";
+        return true;
+    }
+    bool SaveToFile(const QString &path) override
+    {
+        log << "save:" + QFileInfo(path).fileName();
+        return true;
+    }
+    bool AddFile(const QString &path) override
+    {
+        log << "add";
+        if (refuse)
+            return false;
+        current = path;
+        return true;
+    }
+    int CurrentDurationSeconds() const override { return duration; }
+    QString CurrentFullPath() const override { return current; }
+    bool WriteCurrentTags(const QString &encoder) override
+    {
+        log << "tags:" + encoder;
+        return true;
+    }
+    void DeleteCurrent() override { log << "delete"; }
+
+    QStringList log;
+    QString current;
+    int duration = 0;
+    bool refuse = false;
+};
+
+// Records what the window asks of the other parts of the program.
+class RecordingHooks final : public TStartHooks {
+public:
+    RecordingHooks() : link(std::make_shared<wc::test::FakeServiceLink::State>()), calls(link->calls) {}
+
+    wc::IServiceLink *CreateServiceLink() override { return new wc::test::FakeServiceLink(link); }
+    void LoadTopBanner(TFormStart &) override { calls << "banner"; }
+    void RunLoginLoop(TFormStart &form) override
+    {
+        calls << QStringLiteral("login(timer %1)").arg(form.Timer().isActive() ? "on" : "off");
+    }
+    void LoadWishList(TFormStart &) override { calls << "wishlist"; }
+    bool CheckForUpdates(TFormStart &) override
+    {
+        calls << "updates";
+        return true;
+    }
+    void ShowSettingsDialog(TFormStart &form) override
+    {
+        calls << QStringLiteral("settings(timer %1)").arg(form.Timer().isActive() ? "on" : "off");
+    }
+    void ShowDeviceDialog(TFormStart &) override { calls << "device"; }
+    IRecordPlaylist *CreateRecordPlaylist() override { return playlist = new FakePlaylist; }
+
+    std::shared_ptr<wc::test::FakeServiceLink::State> link;
+    QStringList &calls;
+    FakePlaylist *playlist = nullptr;
+};
+
+class FormStartTest : public wc::test::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        hooks = new RecordingHooks;
+        form = std::make_unique<TFormStart>(hooks);
+        hooks->calls.clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        AppTest::TearDown();
+    }
+    // Lets posted requests (login, filing) run.
+    static void runPosted() { QCoreApplication::processEvents(); }
+    wc::Catcher &catcher() const { return form->Catcher(); }
+    // The recording session reports a finished song.
+    void songRecorded(const QString &file) const { emit catcher().Session().songRecorded(file); }
+
+    RecordingHooks *hooks = nullptr;
+    std::unique_ptr<TFormStart> form;
+};
+
+} // namespace
+
+TEST_F(FormStartTest, TimerCycleDecisions)
+{
+    const struct Case {
+        bool online, loggedIn, pending, playing, autoSearch, wishEmpty;
+        QStringList calls;
+        bool searching;
+    } cases[] = {
+        {true, true, false, false, true, false, {"refresh", "radiolist"}, true},
+        {true, true, false, false, false, false, {"refresh"}, false},     // automatic search off
+        {true, true, false, false, true, true, {"refresh"}, false},       // empty wish list
+        // The wish list's refresh shows the search animation while there are wishes.
+        {true, true, true, false, true, false, {"refresh"}, true},        // a request is running
+        {true, true, false, true, true, false, {"refresh"}, true},        // a station plays
+        {true, false, false, false, true, false, {"login(timer off)"}, false}, // asked to sign in again
+        {false, false, false, false, true, false, {}, false},            // offline: nothing
+        {false, true, false, false, true, false, {"refresh"}, true},
+    };
+    for (const Case &c : cases) {
+        form->StopAnimation();
+        catcher().Online = c.online;
+        catcher().LoggedIn = c.loggedIn;
+        catcher().RequestPending = c.pending;
+        catcher().RadioPlaying = c.playing;
+        settings().SetAutoSearch(c.autoSearch);
+        hooks->link->wishListEmpty = c.wishEmpty;
+        hooks->calls.clear();
+        form->TimerTimer();
+        runPosted();
+        EXPECT_EQ(hooks->calls, c.calls) << "online " << c.online << " loggedIn " << c.loggedIn << " pending "
+                                         << c.pending << " playing " << c.playing << " autoSearch " << c.autoSearch;
+        EXPECT_EQ(form->ActivityStrip()->Running(), c.searching);
+    }
+}
+
+TEST_F(FormStartTest, MidnightTickShowsTheNewDayButKeepsTheRecordPlaylistOfTheStart)
+{
+    const QString playlistBefore = form->RecordPlaylistPath();
+    form->Now = [] { return QDateTime(QDate(2031, 1, 2), QTime(0, 0, 10)); };
+    form->TimerTimer();
+    EXPECT_EQ(form->TimePanel()->text(), "00:00");
+    EXPECT_EQ(form->DatePanel()->text(), "02.01.2031");
+    EXPECT_EQ(form->RecordPlaylistPath(), playlistBefore);
+
+    form->Now = [] { return QDateTime(QDate(2031, 1, 3), QTime(0, 1)); };
+    form->TimerTimer();
+    EXPECT_EQ(form->DatePanel()->text(), "02.01.2031") << "only the 00:00 tick changes the date";
+}
+
+TEST_F(FormStartTest, RecordPlaylistOfTheDay)
+{
+    form->Now = [] { return QDateTime(QDate(2003, 3, 12), QTime(12, 0)); };
+    hooks->playlist->log.clear();
+    form->PrepareRecordPlaylist();
+    EXPECT_EQ(form->RecordPlaylistName(), "Aufnahmen Mar (12) 2003");
+    EXPECT_EQ(form->RecordPlaylistPath(), settings().PlaylistDir() + "Aufnahmen Mar (12) 2003.M3U");
+    EXPECT_EQ(hooks->playlist->log, QStringList({"clear", "save:Aufnahmen Mar (12) 2003.M3U"}))
+        << "a missing playlist file is written empty";
+}
+
+TEST_F(FormStartTest, FilingKeepsLongSongsAndDeletesShortOnes)
+{
+    const int minimum = settings().MinDuration();
+    const struct {
+        int duration;
+        bool kept;
+    } cases[] = {{minimum, false}, {minimum + 1, true}, {1, false}, {600, true}};
+    for (const auto &c : cases) {
+        const QString song = file(QStringLiteral("song-%1.mp3").arg(c.duration));
+        QFile(song).open(QIODevice::WriteOnly);
+        hooks->playlist->duration = c.duration;
+        hooks->playlist->log.clear();
+        songRecorded(song);
+        EXPECT_EQ(catcher().RecordedFile, song);
+        runPosted();
+        EXPECT_TRUE(catcher().RecordedFile.isEmpty());
+        EXPECT_EQ(QFile::exists(song), c.kept) << c.duration;
+        const QStringList expected = c.kept
+            ? QStringList{"load", "add", "tags:recorded by Wavecatchery.FM",
+                          "save:" + QFileInfo(form->RecordPlaylistPath()).fileName()}
+            : QStringList{"load", "add", "delete"};
+        EXPECT_EQ(hooks->playlist->log, expected) << c.duration;
+    }
+}
+
+TEST_F(FormStartTest, FilingWithoutFileOrOfARefusedDuplicateChangesNothing)
+{
+    hooks->playlist->log.clear();
+    catcher().FileRecording();
+    EXPECT_TRUE(hooks->playlist->log.isEmpty());
+
+    const QString song = file("dup.mp3");
+    QFile(song).open(QIODevice::WriteOnly);
+    hooks->playlist->refuse = true;
+    hooks->playlist->duration = 1;
+    catcher().RecordedFile = song;
+    catcher().FileRecording();
+    EXPECT_TRUE(QFile::exists(song));
+    EXPECT_EQ(hooks->playlist->log, QStringList({"load", "add"}));
+}
+
+TEST_F(FormStartTest, RecorderEventsDriveRadioFlagAndAnimation)
+{
+    catcher().LoggedIn = true;
+    catcher().RefreshWishList();   // the page holds wishes
+    emit catcher().Session().recordingStarted("x.mp3");
+    EXPECT_TRUE(catcher().RadioPlaying);
+    EXPECT_EQ(form->ActivityStrip()->CurrentPictures(), wc::TActivityStrip::RadioPictures);
+    form->ShowSearchAnimation();
+    EXPECT_EQ(form->ActivityStrip()->CurrentPictures(), wc::TActivityStrip::RadioPictures)
+        << "the search animation never replaces the radio animation";
+    catcher().RadioIdle();
+    EXPECT_FALSE(catcher().RadioPlaying);
+    EXPECT_EQ(form->ActivityStrip()->CurrentPictures(), wc::TActivityStrip::SearchPictures);
+    EXPECT_TRUE(form->Timer().isActive()) << "RadioIdle switches the timer on again";
+}
+
+TEST_F(FormStartTest, SettingsDialogRunsWithTheTimerOffAndNotWhileRadioPlays)
+{
+    form->Timer().start();
+    form->findChild<QPushButton *>("ButtonSettings")->click();
+    EXPECT_EQ(hooks->calls, QStringList({"settings(timer off)"}));
+    EXPECT_TRUE(form->Timer().isActive());
+
+    hooks->calls.clear();
+    emit catcher().Session().recordingStarted("x.mp3");
+    form->findChild<QPushButton *>("ButtonInfoSettings")->click();
+    EXPECT_TRUE(hooks->calls.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), "info:" + settings().Text("MSG_RadioIsActive"));
+}
+
+TEST_F(FormStartTest, CloseAsksAndNoKeepsTheWindowAndTimer)
+{
+    form->show();
+    form->Timer().start();
+    answer = QMessageBox::No;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Timer().isActive());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), "confirm:" + settings().Text("MSG_FSBeenden"));
+
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FormStartTest, DestroyingTheWindowClearsFirstStart)
+{
+    ASSERT_TRUE(settings().FirstStart());
+    form.reset();
+    EXPECT_FALSE(settings().FirstStart());
+    EXPECT_TRUE(wc::test::TempDir::read(settings().IniFile()).contains("FirstStart=0"));
+}
+
+TEST_F(FormStartTest, HintsShowTheirFirstLineOnlyBeforeLineFeedCarriageReturn)
+{
+    form->ApplicationHint("first\n\rsecond");
+    EXPECT_EQ(form->StatusText()->text(), "first");
+    form->ApplicationHint("first\r\nsecond");
+    EXPECT_EQ(form->StatusText()->text(), "first\r\nsecond");
+}
+
+TEST_F(FormStartTest, FolderNotificationsChangeNothingVisible)
+{
+    const QString status = form->StatusText()->text();
+    const int tabs = form->Tabs()->count();
+    settings().SetMusicDir(file("NewMusic"));
+    EXPECT_EQ(form->StatusText()->text(), status);
+    EXPECT_EQ(form->Tabs()->count(), tabs);
+}
+
+TEST_F(FormStartTest, LayoutTextsAndCaption)
+{
+    EXPECT_EQ(form->windowTitle(), "Wavecatchery.FM [" + settings().Version() + "]");
+    EXPECT_EQ(form->Tabs()->count(), 2);
+    EXPECT_EQ(form->UserPanel()->text(),
+              settings().FormatText("TXT_User", wc::UserLoginName(), wc::MachineName()));
+    EXPECT_EQ(form->findChild<QPushButton *>("ButtonInfoSearch")->text(), "Suche");
+    EXPECT_EQ(form->AutoRecordButton()->toolTip(), "Aufnahme beginnt direkt nach Radiostart");
+    EXPECT_TRUE(form->AutoSearchButton()->isChecked());
+    EXPECT_TRUE(form->AutoRecordButton()->isChecked());
+
+    form->show();
+    form->resize(TFormStart::LeftColumnWidth + 5, 700);
+    EXPECT_EQ(form->CompactButton()->text(), "Detailansicht");
+    form->resize(1000, 700);
+    EXPECT_EQ(form->CompactButton()->text(), "Kompaktansicht");
+    form->ToggleCompact();
+    EXPECT_LE(form->width(), TFormStart::LeftColumnWidth + 10) << "compact view: the left column (or the minimum width)";
+    EXPECT_EQ(form->CompactButton()->text(), "Detailansicht");
+}
+
+TEST_F(FormStartTest, ToggleButtonsChangeTheSettings)
+{
+    form->AutoRecordButton()->click();
+    EXPECT_FALSE(settings().AutoRecord());
+    EXPECT_TRUE(wc::test::TempDir::read(settings().IniFile()).contains("AutoRecord=0"));
+    form->AutoSearchButton()->click();
+    EXPECT_FALSE(settings().AutoSearch());
+    EXPECT_FALSE(wc::test::TempDir::read(settings().IniFile()).contains("AutoSearch"));
+}
+
+TEST_F(FormStartTest, StartupOfflineStopsAfterTheProbe)
+{
+    QFile srv(settings().ProgramDir() + "Wavecatchery.srv");
+    srv.open(QIODevice::WriteOnly);
+    srv.write(wc::Scramble("http://service.test", "Lumo-Bridge").toLatin1());
+    srv.close();
+    hooks->link->online = false;
+    form->Startup();
+    runPosted();
+    EXPECT_EQ(hooks->calls, QStringList({"banner", "device", "check", "wishlist"}));
+    EXPECT_FALSE(catcher().Online);
+    EXPECT_TRUE(settings().ServiceUrl().isEmpty()) << "the service address is read only when online";
+    EXPECT_TRUE(form->Timer().isActive());
+    EXPECT_EQ(form->StatusText()->text(), settings().Text("TXT_Offline"));
+}
+
+TEST_F(FormStartTest, StartupOnlineReadsAddressesChecksUpdatesAndLogsIn)
+{
+    for (const auto &[name, url] : {std::pair{"Update.Srv", "http://update.test"},
+                                    std::pair{"Wavecatchery.srv", "http://service.test/client"}}) {
+        QFile f(settings().ProgramDir() + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(wc::Scramble(url, "Lumo-Bridge").toLatin1() + "\n");
+    }
+    hooks->link->online = true;
+    form->Startup();
+    runPosted();
+    EXPECT_EQ(hooks->calls, QStringList({"banner", "device", "check", "banner", "updates", "wishlist", "login(timer off)"}))
+        << "the service's banner replaces the offline one once the probe finds the service";
+    EXPECT_EQ(settings().UpdateServerUrl(), "http://update.test");
+    EXPECT_EQ(settings().ServiceUrl(), "http://service.test/client");
+    EXPECT_EQ(settings().ProbeUrl(), settings().TopBannerUrl());
+    EXPECT_TRUE(form->Timer().isActive());
+}
+
+TEST(SingleInstanceProgram, SecondStartEndsAtOnceWithExitCodeZero)
+{
+    const QString program = QFileInfo(qEnvironmentVariable("WC_CLI")).path() + "/wavecatchery";
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    wc::test::TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WAVECATCHERY_PROGRAM_DIR", dir.path());
+    env.insert("WC_PLAIN_BROWSER", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first instance is up once it has written the day's record playlist.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(dir.path()).entryList({"*.M3U"}).isEmpty() && waited.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_FALSE(QDir(dir.path()).entryList({"*.M3U"}).isEmpty()) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance keeps running";
+    first.kill();
+    first.waitForFinished();
+}
+
+class FormStartFilingTest : public wc::test::AppTest {};
+
+TEST_F(FormStartFilingTest, RecordedSongsAreTaggedIntoTheDaysPlaylistOrDeleted)
+{
+    TFormStart form; // the real record playlist
+    const int minimum = settings().MinDuration();
+    const QString kept = wc::test::WriteMp3(settings().MusicDir() + "Abba - Waterloo.MP3", minimum + 1.4);
+    const QString shortSong = wc::test::WriteMp3(settings().MusicDir() + "Abba - Intro.MP3", minimum + 0.6);
+
+    emit form.Catcher().Session().songRecorded(kept);
+    QCoreApplication::processEvents();
+    emit form.Catcher().Session().songRecorded(shortSong);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(shortSong)) << "exactly MinDuration whole seconds is too short";
+    const QByteArray playlist = wc::test::TempDir::read(form.RecordPlaylistPath());
+    EXPECT_EQ(playlist, kept.toUtf8() + "\r\n");
+    wc::TMPEGaudio analyser;
+    analyser.LoadFromFile(kept);
+    EXPECT_EQ(analyser.ID3v2().Encoder(), "recorded by Wavecatchery.FM");
+    EXPECT_EQ(analyser.ID3v2().Title(), "Waterloo");
+    EXPECT_EQ(analyser.ID3v2().Artist(), "ABBA");
+}
