@@ -4,6 +4,7 @@
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
 #include "metadata/Normalise.h"
+#include "metadata/SongNames.h"
 #include "platform/Windows1252.h"
 
 #include <QCollator>
@@ -26,25 +27,6 @@ namespace wc {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-
-// "Name.ext" -> "Name " (the extension replaced by one blank).
-QString extensionToBlank(const QString &text)
-{
-    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    return (dot >= 0 ? text.left(dot) : text) + QLatin1Char(' ');
-}
-
-QString afterFirstDash(const QString &text)
-{
-    const qsizetype dash = text.indexOf(QLatin1Char('-'));
-    return dash < 0 ? QString() : text.mid(dash + 1);
-}
-
-QString beforeFirstDash(const QString &text)
-{
-    const qsizetype dash = text.indexOf(QLatin1Char('-'));
-    return dash < 0 ? QString() : text.left(dash);
-}
 
 // A path written on Windows (drive letter, UNC) separates with backslashes
 // too; on Linux a backslash is an ordinary character of a file name.
@@ -318,32 +300,10 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
             GenreID = GenreIndexOf(v2.Genre());
         }
     }
-    const QString tagTitle = Title;
-    const QString tagArtist = Artist;
     const QString name = fileNameOf(fileName);
-
-    if (IsVariousArtists(Artist)) {
-        const QString rest = extensionToBlank(afterFirstDash(name));
-        Artist = beforeFirstDash(rest);
-        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
-        Title = dash < 0 ? rest : rest.mid(dash + 1);
-    }
-    if (Title.isEmpty()) {
-        const qsizetype dash = name.indexOf(QLatin1Char('-'));
-        Title = extensionToBlank((dash < 0 ? name : name.mid(dash + 1)).trimmed());
-    }
-    if (Title.trimmed().isEmpty())
-        Title = afterFirstDash(Normalise(tagTitle, false)).trimmed();
-    if (Title.isEmpty())
-        Title = DefaultTitle;
-    Title = NormaliseTitle(Title);
-    if (Artist.isEmpty())
-        Artist = beforeFirstDash(name).trimmed();
-    if (Artist.isEmpty())
-        Artist = beforeFirstDash(Normalise(tagArtist, false)).trimmed();
-    if (Artist.isEmpty())
-        Artist = DefaultArtist;
-    Artist = NormaliseArtist(Artist);
+    const SongNames names = SongNamesFromFileName(name, Title, Artist);
+    Title = names.Title;
+    Artist = names.Artist;
 
     const QString pathKey = upperKey(fileName);
     const QString titleKey = MakeTitleKey(Title, Artist);

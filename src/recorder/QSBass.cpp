@@ -1,66 +1,33 @@
 #include "recorder/QSBass.h"
 
-#include "recorder/CaptureDecoder.h"
-#include "recorder/engine/DeviceFactory.h"
+#include "recorder/QSBassInternal.h"
 #include "recorder/engine/Channel.h"
 #include "recorder/engine/Decoder.h"
-#include "recorder/EffectKinds.h"
 #include "recorder/engine/EngineError.h"
-#include "recorder/engine/NullOutputDevice.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cmath>
 #include <cstring>
 
+// Devices, effects, encoder, stream copy and line recorder live in the
+// QSBass<Aspect>.cpp files next to this one.
+
 namespace wc {
+
+using qsbass::kNotAvailable;
+using qsbass::post;
 
 namespace {
 
 constexpr int kLevelTickMs = 50;
-constexpr int kBitrates[] = {32, 64, 96, 128, 160, 192, 224, 256, 288, 320};
-const QString kNotAvailable = QStringLiteral("n.A.");
 
 QString engineVersion() { return QStringLiteral("%1.%2").arg(1).arg(0); }
 
-// The device of a list with the given number, or null.
-template <typename List>
-auto deviceWithIndex(const List &devices, int index) -> decltype(&devices.first())
-{
-    for (const auto &device : devices) {
-        if (device.index == index)
-            return &device;
-    }
-    return nullptr;
-}
-
-// Runs fn on the player's thread after what is already queued there; the
-// engine's threads bring their events to the user interface this way, in
-// the order they happened. Nothing runs once the player is gone.
-template <typename Fn>
-void post(TQSBASSPlayer *player, Fn fn)
-{
-    QMetaObject::invokeMethod(player, std::move(fn), Qt::QueuedConnection);
-}
-
 } // namespace
-
-float TBassEffectParams::FloatAt(int i) const
-{
-    float value = 0;
-    std::memcpy(&value, &Words[size_t(i)], sizeof value);
-    return value;
-}
-
-void TBassEffectParams::SetFloat(int i, float value) { std::memcpy(&Words[size_t(i)], &value, sizeof value); }
 
 TQSBASSPlayer::TQSBASSPlayer(QObject *parent)
     : QObject(parent)
@@ -98,25 +65,6 @@ void TQSBASSPlayer::SetProgramDir(const QString &folder)
 {
     m_programDir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     LoadErrorTexts();
-}
-
-void TQSBASSPlayer::SetEncoderType(TBassEncodeType type)
-{
-    m_encoderType = type;
-    if (type == enMP3) {
-        EncoderCommand = EncoderTemplate();
-        EncoderExt = QStringLiteral("MP3");
-    } else {
-        EncoderCommand.clear();
-    }
-}
-
-// The encoder command: options, bit rate, folder, stem and extension are
-// filled in; the target path is quoted. "-x": the samples arrive with their
-// bytes swapped (big-endian), which the channel's encoder feed honours.
-QString TQSBASSPlayer::EncoderTemplate() const
-{
-    return QStringLiteral("lame %s -r -x --bitwidth 16 -s 44.1 -b %d - \"%s/%s.%s\"");
 }
 
 // ---------------------------------------------------------------------------
@@ -168,132 +116,7 @@ int TQSBASSPlayer::DoError()
 }
 
 // ---------------------------------------------------------------------------
-// Devices
-
-void TQSBASSPlayer::OutputDevices(QStringList &list) const
-{
-    list.clear();
-    const auto devices = engine::OutputDevices();
-    for (const auto &device : devices)
-        list << device.name;
-}
-
-void TQSBASSPlayer::InputDevices(QStringList &list) const
-{
-    list.clear();
-    const auto devices = engine::CaptureDevices();
-    for (const auto &device : devices)
-        list << device.name;
-}
-
-QString TQSBASSPlayer::OutputDeviceName() const
-{
-    const auto *device = deviceWithIndex(engine::OutputDevices(), OutputDevice);
-    return device ? device->name : kNotAvailable;
-}
-
-QString TQSBASSPlayer::InputDeviceName() const
-{
-    const auto *device = deviceWithIndex(engine::CaptureDevices(), InputDevice);
-    return device ? device->name : kNotAvailable;
-}
-
-bool TQSBASSPlayer::SelectOutputDevice(int id)
-{
-    const auto devices = engine::OutputDevices();
-    if (!deviceWithIndex(devices, id)) {
-        // A device that went away: fall back to the first one.
-        if (id != 0 && !devices.isEmpty())
-            return SelectOutputDevice(devices.first().index);
-        ReportError(int(engine::EngineError::Device));
-        return false;
-    }
-    if (OutputDevice != id) {
-        OutputDevice = id;
-        if (OnOutDeviceChange)
-            OnOutDeviceChange(id, OutputDeviceName());
-    }
-    return true;
-}
-
-int TQSBASSPlayer::CaptureDeviceForOutput() const
-{
-    return engine::CaptureDeviceFor(OutputDeviceName(), engine::CaptureDevices());
-}
-
-bool TQSBASSPlayer::SelectInputDevice(int id)
-{
-    if (!deviceWithIndex(engine::CaptureDevices(), id) && !CaptureFactory) {
-        ReportError(int(engine::EngineError::Device));
-        return false;
-    }
-    InputDevice = id;
-    if (OnRecDeviceChange)
-        OnRecDeviceChange(id, InputDeviceName());
-    SelectInputLine(EnabledInputLine());
-    return true;
-}
-
-bool TQSBASSPlayer::EnsureOutputDevice()
-{
-    if (OutputDevice >= 0)
-        return true;
-    // The first real device when there is one; otherwise "no sound".
-    const auto devices = engine::OutputDevices();
-    return SelectOutputDevice(devices.size() > 1 ? devices.at(1).index : 0);
-}
-
-bool TQSBASSPlayer::EnsureInputDevice()
-{
-    if (InputDevice >= 0)
-        return true;
-    if (CaptureFactory)
-        return SelectInputDevice(0);
-    const auto devices = engine::CaptureDevices();
-    if (devices.isEmpty()) {
-        ReportError(int(engine::EngineError::Device));
-        return false;
-    }
-    return SelectInputDevice(devices.first().index);
-}
-
-void TQSBASSPlayer::InputLines(QStringList &list) const
-{
-    const auto devices = engine::CaptureDevices();
-    const auto *device = deviceWithIndex(devices, InputDevice);
-    list = device ? device->lines : QStringList();
-    if (list.isEmpty() && InputDevice >= 0)
-        list << QStringLiteral("Input");
-}
-
-int TQSBASSPlayer::EnabledInputLine() const
-{
-    QStringList lines;
-    InputLines(lines);
-    return m_inputLine >= 0 && m_inputLine < lines.size() ? m_inputLine : (lines.isEmpty() ? -1 : 0);
-}
-
-bool TQSBASSPlayer::SelectInputLine(int index)
-{
-    if (index < 0)
-        return false;
-    QStringList lines;
-    InputLines(lines);
-    if (index >= lines.size())
-        return false;
-    m_inputLine = index;
-    if (OnInputChange)
-        OnInputChange(index, InputLineName());
-    return true;
-}
-
-QString TQSBASSPlayer::InputLineName() const
-{
-    QStringList lines;
-    InputLines(lines);
-    const int line = EnabledInputLine();
-    return line >= 0 && line < lines.size() ? lines.at(line) : kNotAvailable;
-}
+// Slots
 
 int TQSBASSPlayer::OutputSampleRate() const
 {
@@ -301,9 +124,6 @@ int TQSBASSPlayer::OutputSampleRate() const
 }
 
 int TQSBASSPlayer::OutputChannels() const { return Mode == mono ? 1 : 2; }
-
-// ---------------------------------------------------------------------------
-// Slots
 
 TBassChannel *TQSBASSPlayer::SlotAt(int slot)
 {
@@ -432,13 +252,6 @@ void TQSBASSPlayer::InstallSlot(int slot, std::unique_ptr<engine::Channel> chann
     target.Encoding = false;
     SetStatus(slot, csReady);
     target.Handle->SetVolume(int(MaxVolume));
-}
-
-std::unique_ptr<engine::IOutputDevice> TQSBASSPlayer::MakeOutput() const
-{
-    if (OutputDevice == 0)
-        return std::make_unique<engine::NullOutputDevice>(PacedNullOutput);
-    return engine::CreateOutputDevice(OutputDevice);
 }
 
 engine::ChannelSyncs TQSBASSPlayer::SlotSyncs(int slot, quint64 generation)
@@ -800,386 +613,7 @@ void TQSBASSPlayer::MetadataArrived(int slot, quint64 generation, const QString 
         OnICYTitle(slot, title);
     if (title == CurrentTitle)
         return;
-    if (CopyState == 0) {
-        CurrentTitle = title;
-        return;
-    }
-    CopyState = 0;
-    CloseCopyFile();
-    if (OnRecorderChange)
-        OnRecorderChange(CurrentChannel, rsWaiting);
-    if (!CopyFile.isEmpty() && OnRecorderEndSong)
-        OnRecorderEndSong(CurrentChannel, CopyFile);
-    CurrentTitle = title;
-    QString path = CopyPath;
-    QString name = CurrentTitle;
-    bool doEncode = true;
-    if (OnRecorderNewSong)
-        OnRecorderNewSong(CurrentChannel, path, name, doEncode);
-    if (!doEncode)
-        CurrentTitle.clear();
-    CopyFile = path + QLatin1Char('/') + name + CopyExt;
-    CopyState = 1;
-    if (!CurrentTitle.isEmpty() && OnRecorderChange)
-        OnRecorderChange(CurrentChannel, rsRecording);
-}
-
-void TQSBASSPlayer::CopyBytes(int slot, quint64 generation, const QByteArray &bytes, bool end)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || channel->Generation != generation)
-        return;
-    channel->StreamBytes += bytes.size();
-    if (end) {
-        if (m_copyFile.isOpen()) {
-            CloseCopyFile();
-            CopyState = 1;
-        }
-        return;
-    }
-    if (CopyState == 0 || CurrentTitle.isEmpty() || CurrentTitle == QLatin1String("*"))
-        return;
-    if (CopyState == 1) {
-        CloseCopyFile();
-        CopyState = 2;
-    }
-    if (!m_copyFile.isOpen()) {
-        if (CopyFile.isEmpty())
-            return; // nowhere to write: the bytes of this moment are lost
-        m_copyFile.setFileName(CopyFile);
-        if (!m_copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-    }
-    m_copyFile.write(bytes);
-}
-
-void TQSBASSPlayer::CloseCopyFile()
-{
-    if (m_copyFile.isOpen())
-        m_copyFile.close();
-}
-
-// ---------------------------------------------------------------------------
-// Effects
-
-int TQSBASSPlayer::EffectType(TBassEffectKind kind) const
-{
-    static constexpr int types[] = {5, 3, 2, 6, 11, 4, 16};
-    return kind >= 0 && kind < 7 ? types[kind] : -1;
-}
-
-TBassEffectParams &TQSBASSPlayer::EffectParams(TBassEffectKind) { return EffectParamBlock; }
-
-bool TQSBASSPlayer::AddEffect(int slot, TBassEffectKind kind)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!FXLoaded || !channel || !channel->Handle || kind < 0 || kind > 6)
-        return false;
-    std::shared_ptr<engine::IDsp> dsp = CreateEffect(int(kind));
-    if (!dsp) {
-        engine::SetLastError(engine::EngineError::Format);
-        DoError();
-        return false;
-    }
-    channel->Handle->AddDsp(int(kind), dsp);
-    channel->EffectObjects[size_t(kind)].push_back(dsp);
-    channel->Effects |= quint8(1u << kind);
-    return true;
-}
-
-bool TQSBASSPlayer::RemoveEffect(int slot, TBassEffectKind kind)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || !channel->Handle || kind < 0 || kind > 6)
-        return false;
-    for (const auto &dsp : channel->EffectObjects[size_t(kind)])
-        channel->Handle->RemoveDsp(dsp.get());
-    channel->EffectObjects[size_t(kind)].clear();
-    channel->Effects &= quint8(~(1u << kind));
-    return true;
-}
-
-bool TQSBASSPlayer::SetEffectParams(int slot, TBassEffectKind kind)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || !channel->Handle || kind < 0 || kind > 6 || channel->EffectObjects[size_t(kind)].empty())
-        return false;
-    const TBassEffectParams &block = EffectParams(kind);
-    auto &objects = channel->EffectObjects[size_t(kind)];
-    // The equaliser is one effect per band; the block names the band.
-    const size_t index = kind == efEqualizer ? size_t(qBound(0, block.Words[0], int(objects.size()) - 1)) : 0;
-    return ApplyEffectParams(*objects[index], int(kind), block.Words);
-}
-
-bool TQSBASSPlayer::GetEffectParams(int slot, TBassEffectKind kind)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || !channel->Handle || kind < 0 || kind > 6 || channel->EffectObjects[size_t(kind)].empty())
-        return false;
-    TBassEffectParams &block = EffectParams(kind);
-    auto &objects = channel->EffectObjects[size_t(kind)];
-    const size_t index = kind == efEqualizer ? size_t(qBound(0, block.Words[0], int(objects.size()) - 1)) : 0;
-    return ReadEffectParams(*objects[index], int(kind), block.Words);
-}
-
-void TQSBASSPlayer::SetupEqualizer(int slot, const QList<float> &centres, float bandwidth)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || !channel->Handle)
-        return;
-    TBassEffectParams &block = EffectParams(efEqualizer);
-    block.Words[1] = ChannelFrequency(slot);
-    block.SetFloat(2, bandwidth);
-    block.SetFloat(3, 0);
-    block.SetFloat(5, 0);
-    for (int i = 0; i < centres.size(); ++i)
-        AddEffect(slot, efEqualizer);
-    for (int i = 0; i < centres.size(); ++i) {
-        block.Words[0] = i;
-        block.SetFloat(4, centres.at(i));
-        SetEffectParams(slot, efEqualizer);
-    }
-}
-
-bool TQSBASSPlayer::SetEqualizerGain(int slot, int band, float gain)
-{
-    TBassEffectParams &block = EffectParams(efEqualizer);
-    block.Words[0] = band;
-    if (!GetEffectParams(slot, efEqualizer))
-        return false;
-    block.Words[0] = band;
-    block.SetFloat(5, gain);
-    return SetEffectParams(slot, efEqualizer);
-}
-
-void TQSBASSPlayer::SetTempo(int slot, double percent)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (FXLoaded && channel && channel->Handle)
-        channel->Handle->SetTempo(percent);
-}
-
-// ---------------------------------------------------------------------------
-// Encoder
-
-bool TQSBASSPlayer::StartEncoder(int slot)
-{
-    EncoderOutput.clear();
-    TBassChannel *channel = SlotAt(slot);
-    if (!EncLoaded || !channel || !channel->Handle)
-        return false;
-    if (channel->Status != csReady && channel->Status != csActive && channel->Status != csPaused)
-        return false;
-    if (EncoderCommand.isEmpty()) {
-        engine::SetLastError(engine::EngineError::Create);
-        DoError();
-        return false;
-    }
-    const int bitrate = kBitrates[qBound(0, int(EncoderBitrate), 9)];
-    const QString folder = RecordPath.isEmpty() ? QDir(m_programDir).absolutePath() : RecordPath;
-    const QString stem = RecordName.isEmpty()
-        ? QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyhhmmss"))
-        : RecordName;
-    QString command = EncoderCommand;
-    for (const QString &value : {EncoderOptions, QString::number(bitrate), folder, stem, EncoderExt}) {
-        const qsizetype at = std::min(command.indexOf(QLatin1String("%s")) < 0 ? command.size() : command.indexOf(QLatin1String("%s")),
-                                      command.indexOf(QLatin1String("%d")) < 0 ? command.size() : command.indexOf(QLatin1String("%d")));
-        if (at >= command.size())
-            break;
-        command.replace(at, 2, value);
-    }
-    QStringList arguments = QProcess::splitCommand(command);
-    if (arguments.isEmpty())
-        return false;
-    QString program = arguments.takeFirst();
-    if (program == QLatin1String("lame") && !EncoderProgram.isEmpty())
-        program = EncoderProgram;
-    else if (program == QLatin1String("lame")) {
-        const QString local = m_programDir + QStringLiteral("lame");
-        program = QFileInfo(local).isExecutable() ? local : QStandardPaths::findExecutable(QStringLiteral("lame"));
-    }
-    // The target path is the quoted part at the end of the command.
-    const qsizetype lastQuote = command.lastIndexOf(QLatin1Char('"'));
-    const qsizetype firstQuote = lastQuote > 0 ? command.lastIndexOf(QLatin1Char('"'), lastQuote - 1) : -1;
-    EncoderOutput = firstQuote >= 0 ? command.mid(firstQuote + 1, lastQuote - firstQuote - 1) : QString();
-    // The samples fed must be what the command line says: "-x" swaps the
-    // bytes, "-s" gives the rate in kHz.
-    const bool bigEndian = arguments.contains(QStringLiteral("-x"));
-    int encoderRate = 44100;
-    const qsizetype rateAt = arguments.indexOf(QStringLiteral("-s"));
-    if (rateAt >= 0 && rateAt + 1 < arguments.size())
-        encoderRate = int(std::lround(arguments.at(rateAt + 1).toDouble() * 1000));
-    channel->Encoding = !program.isEmpty() && channel->Handle->StartEncoder(program, arguments, encoderRate, bigEndian);
-    if (!channel->Encoding) {
-        if (program.isEmpty())
-            engine::SetLastError(engine::EngineError::Create);
-        DoError();
-    }
-    return channel->Encoding;
-}
-
-void TQSBASSPlayer::StopEncoder(int slot)
-{
-    TBassChannel *channel = SlotAt(slot);
-    if (!channel || !channel->Handle)
-        return;
-    channel->Encoding = false;
-    channel->Handle->StopEncoder();
-}
-
-bool TQSBASSPlayer::EncoderActive(int slot) const
-{
-    const TBassChannel *channel = SlotAt(slot);
-    return channel && channel->Handle && channel->Handle->EncoderActive();
-}
-
-// ---------------------------------------------------------------------------
-// Recorder
-
-void TQSBASSPlayer::SetRecorderState(int slot, TBassRecorderStatus state)
-{
-    const TBassRecorderStatus old = RecorderState;
-    RecorderState = state;
-    if (old == state)
-        return;
-    if (state == rsClose) {
-        if (OnRecorderStopSong)
-            OnRecorderStopSong(slot, QString());
-    } else if (state == rsWaiting && old == rsRecording) {
-        const QString file = EncoderOutput;
-        if (EncoderActive(RecordChannel))
-            StopEncoder(RecordChannel);
-        if (OnRecorderEndSong)
-            OnRecorderEndSong(slot, file);
-    } else if (state == rsRecording && old == rsWaiting) {
-        if (AskSongName(slot) && !EncoderActive(RecordChannel))
-            StartEncoder(RecordChannel);
-    }
-    if (OnRecorderChange)
-        OnRecorderChange(slot, state);
-}
-
-bool TQSBASSPlayer::AskSongName(int slot)
-{
-    QString path = RecordPath;
-    QString name = RecordName;
-    bool doEncode = true;
-    if (OnRecorderNewSong)
-        OnRecorderNewSong(slot, path, name, doEncode);
-    RecordPath = path;
-    RecordName = name;
-    return doEncode;
-}
-
-bool TQSBASSPlayer::StartStreamRecording()
-{
-    RecordChannel = CurrentChannel;
-    const bool started = AskSongName(CurrentChannel) && StartEncoder(CurrentChannel);
-    if (started)
-        RecorderState = rsRecording;
-    else
-        CopyState = 1; // stream copy takes over
-    if (OnRecorderChange)
-        OnRecorderChange(CurrentChannel, RecorderState);
-    return started;
-}
-
-void TQSBASSPlayer::StopStreamRecording()
-{
-    RecorderState = rsClose;
-    RecordChannel = -1;
-    StopEncoder(CurrentChannel);
-    if (OnRecorderChange)
-        OnRecorderChange(CurrentChannel, rsClose);
-}
-
-void TQSBASSPlayer::StopStreamCopy()
-{
-    CopyState = 0;
-    CloseCopyFile();
-    if (OnRecorderChange)
-        OnRecorderChange(CurrentChannel, rsClose);
-}
-
-void TQSBASSPlayer::StartLineRecording(bool autoStart)
-{
-    if (!EnsureInputDevice())
-        return;
-    SetRecorderState(RecordChannel, rsClose);
-    RecordChannel = FreeSlot();
-    if (RecordChannel < 0)
-        return;
-    StopChannel(RecordChannel);
-    std::unique_ptr<engine::ICaptureSource> source =
-        CaptureFactory ? CaptureFactory() : engine::CreateCaptureSource(InputDevice);
-    if (!source) {
-        ClearSlot(RecordChannel);
-        DoError();
-        return;
-    }
-    const int slot = RecordChannel;
-    const quint64 generation = ++m_generation;
-    m_slots[size_t(slot)].Generation = generation;
-    QPointer<TQSBASSPlayer> self(this);
-    auto decoder = std::make_unique<CaptureDecoder>(
-        std::move(source), OutputSampleRate(), OutputChannels(), LevelPeriod, [self, slot, generation](int left, int right) {
-            if (self)
-                post(self, [self, slot, generation, left, right] {
-                    if (self && self->SlotAt(slot)->Generation == generation && self->SlotAt(slot)->Handle)
-                        self->SilencePeriod(left, right);
-                });
-        });
-    CaptureDecoder *capture = decoder.get();
-    engine::ChannelSyncs syncs = SlotSyncs(slot, generation);
-    syncs.ended = nullptr; // a capture has no end of its own
-    // The input is recorded, not played back: the output consumes silently.
-    auto output = std::unique_ptr<engine::IOutputDevice>(std::make_unique<engine::NullOutputDevice>(false));
-    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
-                                                     OutputChannels(), std::move(syncs));
-    if (!capture->Start()) {
-        ClearSlot(slot);
-        DoError();
-        return;
-    }
-    TBassChannel &target = m_slots[size_t(slot)];
-    target.Handle = std::move(channel);
-    target.Kind = ckInput;
-    target.FileName.clear();
-    SetStatus(slot, csPaused);
-    PlayChannel(slot);
-    FloorLeft = FloorRight = QuietMs = 0;
-    SetRecorderState(slot, autoStart ? rsRecording : rsWaiting);
-}
-
-void TQSBASSPlayer::StopLineRecording()
-{
-    StopChannel(RecordChannel);
-    SetRecorderState(RecordChannel, rsClose);
-}
-
-void TQSBASSPlayer::SilencePeriod(int left, int right)
-{
-    if (FloorLeft == 0)
-        FloorLeft = 0x8000;
-    if (FloorRight == 0)
-        FloorRight = 0x8000;
-    FloorLeft = std::min(FloorLeft, left);
-    FloorRight = std::min(FloorRight, right);
-    if (RecorderState == rsRecording) {
-        if (left < FloorLeft + 100 && right < FloorRight + 100)
-            QuietMs += LevelPeriod;
-        else
-            QuietMs = 0;
-        if (QuietMs > SilenceLimit || (left == 0 && right == 0))
-            SetRecorderState(RecordChannel, rsWaiting);
-    } else if (RecorderState == rsWaiting && AutoStartOnSound) {
-        if (left > 2 * FloorLeft || right > 2 * FloorRight) {
-            SetRecorderState(RecordChannel, rsRecording);
-            QuietMs = 0;
-            FloorLeft = 0;
-            FloorRight = 0;
-        }
-    }
+    CopyTitleChanged(title);
 }
 
 } // namespace wc

@@ -250,6 +250,9 @@ private:
     void ChannelEnded(int slot, quint64 generation);
     void ChannelFailed(int slot, quint64 generation, int code, const QString &detail);
     void MetadataArrived(int slot, quint64 generation, const QString &metadata);
+    // A title other than the current one was announced: the stream copy ends
+    // its song there and lets the owner name the next one.
+    void CopyTitleChanged(const QString &title);
     void CopyBytes(int slot, quint64 generation, const QByteArray &bytes, bool end);
     void CloseCopyFile();
     QString EncoderTemplate() const;

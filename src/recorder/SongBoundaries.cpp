@@ -152,6 +152,9 @@ std::optional<double> TSongBoundaries::GapCut(double mark) const
     std::optional<Stretch> nearest;
     double nearestDistance = 0;
     for (const Stretch &stretch : QuietStretches(mark - window, mark + window)) {
+        // A gap reaching out of the window is not one the announcement marks.
+        if (stretch.from < mark - window - 1e-6 || stretch.to > mark + window + 1e-6)
+            continue;
         const double distance = mark < stretch.from ? stretch.from - mark : (mark > stretch.to ? mark - stretch.to : 0.0);
         if (!nearest || distance < nearestDistance) {
             nearest = stretch;

@@ -206,8 +206,8 @@ private:
             for (qsizetype i = 0; i < s.songs.size(); ++i) {
                 if (s.songs[i].audio.isEmpty())
                     continue;
-                const qint64 boundary
-                    = std::max<qint64>(m_metaint, (starts[i] + m_metaint - 1) / m_metaint * m_metaint);
+                const qint64 at = std::max<qint64>(0, starts[i] + qint64(s.songs[i].announceShift * m_bytesPerSecond));
+                const qint64 boundary = std::max<qint64>(m_metaint, (at + m_metaint - 1) / m_metaint * m_metaint);
                 // A later song starting before the same boundary wins.
                 m_announce.insert(boundary, s.songs[i].title.isNull() ? QStringLiteral("")
                                                                      : s.songs[i].title);

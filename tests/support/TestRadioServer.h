@@ -40,6 +40,10 @@ public:
     struct Song {
         QString title;
         QByteArray audio;
+        // Stations announce titles early or late: seconds (of audio at the
+        // radio's bit rate) the announcement comes after the song's start,
+        // negative for before it.
+        double announceShift = 0;
     };
     enum class Pacing {
         RealTime,      // kbps * 125 bytes per second (after the optional burst)

@@ -1,7 +1,10 @@
 #include "app/cli/PlayerCommands.h"
 
 #include "app/cli/CliSupport.h"
+#include "config/ZephraSettings.h"
+#include "recorder/NullMixer.h"
 #include "recorder/QSBass.h"
+#include "recorder/RecordingSession.h"
 #include "recorder/engine/DeviceFactory.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,6 +71,61 @@ void reportErrors(TQSBASSPlayer &player, bool &failed)
         Err().flush();
         failed = true;
     };
+}
+
+// Records a station the way the catcher does, through the recording session
+// and its rules, with settings of its own: the folder and bit rate from the
+// command line, "no sound" as the output, no limit but the caller's.
+int recordWithSession(const QString &source, const QString &folder, int rateIndex, double seconds)
+{
+    QTemporaryDir temp;
+    const QString ini = temp.filePath(QStringLiteral("record.ini"));
+    QFile file(ini);
+    if (!temp.isValid() || !file.open(QIODevice::WriteOnly)) {
+        Err() << "record: cannot write a settings file in the temporary folder\n";
+        return ExitFailure;
+    }
+    file.write(QStringLiteral("[PATHES]\nMusic=%1\n[RECORDER]\nVirtualDevice=1\nAutoBitrate=0\nBitrate=%2\n"
+                              "Device=No sound\nMaxSongMinutes=1440\n")
+                   .arg(folder)
+                   .arg(rateIndex)
+                   .toUtf8());
+    file.close();
+    TZephraSettings settings(SettingsEnvironment::fromSystem(ProgramDir(), {QStringLiteral("-INIPATH"), ini}));
+    InstallSettings(&settings);
+    const auto uninstall = qScopeGuard([] { InstallSettings(nullptr); });
+    if (!settings.LameExists()) {
+        Err() << "record: the encoder (lame) could not be started\n";
+        return ExitFailure;
+    }
+
+    RecordingSession session(std::make_unique<TNullMixer>());
+    session.Stations().Add(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")),
+                           QStringLiteral("Recording"), source);
+    session.Stations().Select(0);
+    QEventLoop loop;
+    QString recorded;
+    bool finished = false;
+    QObject::connect(&session, &RecordingSession::songRecorded, &loop, [&](const QString &songFile) {
+        recorded = songFile;
+        finished = true;
+        loop.quit();
+    });
+    if (session.TuneCurrent() != RecordingSession::TuneResult::Tuned || (finished && recorded.isEmpty())) {
+        Err() << "record: " << source << ": cannot be opened\n";
+        return ExitFailure;
+    }
+    if (!finished)
+        runFor(loop, seconds);
+    // Time is up: the song so far is complete, as when the member stops.
+    if (!finished)
+        session.FinishSong();
+    if (recorded.isEmpty() || QFileInfo(recorded).size() == 0) {
+        Err() << "record: nothing was recorded\n";
+        return ExitFailure;
+    }
+    Out() << recorded << '\n';
+    return 0;
 }
 
 } // namespace
@@ -168,11 +228,15 @@ int RecordCommand(const QStringList &args)
         return ExitUsage;
     }
 
+    const QString source = options.positional.first();
+    if (mode == QLatin1String("encode"))
+        return recordWithSession(source, folder, int(rate - std::begin(rates)), seconds);
+
+    // A raw copy of the stream, split at its title announcements.
     TQSBASSPlayer player;
     bool failed = false;
     reportErrors(player, failed);
     player.SelectOutputDevice(0);
-    player.EncoderBitrate = TBassBitrateType(rate - std::begin(rates));
     player.RecordPath = folder;
     player.CopyPath = folder;
     QEventLoop loop;
@@ -193,30 +257,18 @@ int RecordCommand(const QStringList &args)
             ++written;
         }
     };
-    const QString source = options.positional.first();
     if (!player.Open(source)) {
         if (!failed)
             Err() << "record: " << source << ": cannot be opened\n";
         return ExitFailure;
     }
-    if (mode == QLatin1String("encode")) {
-        player.RecordName = safeStem(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
-        if (!player.StartStreamRecording()) {
-            Err() << "record: the encoder (lame) could not be started\n";
-            return ExitFailure;
-        }
-    } else {
-        player.CopyState = 1;
-    }
+    player.CopyState = 1;
     player.Play();
     runFor(loop, seconds);
     player.OnStateChange = nullptr;
     // A station that goes away ends the recording; what was recorded stays.
-    const QString last = mode == QLatin1String("encode") ? player.EncoderOutput : player.CopyFile;
-    if (mode == QLatin1String("encode"))
-        player.StopStreamRecording();
-    else
-        player.StopStreamCopy();
+    const QString last = player.CopyFile;
+    player.StopStreamCopy();
     player.Stop();
     if (!last.isEmpty() && QFileInfo(last).size() > 0) {
         Out() << last << '\n';

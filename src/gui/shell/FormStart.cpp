@@ -369,6 +369,8 @@ void TFormStart::ConnectCatcher()
         QCoreApplication::processEvents();
         ShowSearchAnimation();
     });
+    // The search shows as soon as the wishes are known, not a tick later.
+    connect(catcher, &wc::Catcher::wishListLoaded, this, &TFormStart::ShowSearchAnimation);
     connect(catcher, &wc::Catcher::recordingStarted, this, &TFormStart::ShowRadioAnimation);
     connect(catcher, &wc::Catcher::radioIdle, this, &TFormStart::RadioIdle);
     connect(catcher, &wc::Catcher::songFiled, this,

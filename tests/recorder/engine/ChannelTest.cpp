@@ -162,6 +162,9 @@ TEST(Channel, EffectsRunByPriorityAndStopWhenRemoved)
     TempDir dir;
     const QString path = SineWav(dir, QStringLiteral("fx.wav"), 1000, 20.0);
     auto out = std::make_shared<RecordingOutput::Shared>();
+    // Blocks keep flowing while effects change, also on a busy machine: the
+    // file must not end before the removed effect is shown to rest.
+    out->writeTime = std::chrono::milliseconds(5);
     SyncLog log;
     auto channel = FileChannel(path, std::make_unique<RecordingOutput>(out), log.Syncs());
     ASSERT_NE(channel, nullptr);

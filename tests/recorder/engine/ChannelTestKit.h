@@ -25,6 +25,9 @@ public:
         int opens = 0;
         int closes = 0;
         bool failOpen = false;
+        // Time each write takes, so that a test can keep audio flowing for
+        // a while (0: as fast as the channel delivers).
+        std::chrono::microseconds writeTime{0};
     };
     explicit RecordingOutput(std::shared_ptr<Shared> shared)
         : m_shared(std::move(shared))
@@ -42,6 +45,8 @@ public:
     }
     bool Write(const float *data, int frames) override
     {
+        if (m_shared->writeTime.count() > 0)
+            std::this_thread::sleep_for(m_shared->writeTime);
         std::lock_guard lock(m_shared->mutex);
         m_shared->threads.insert(std::this_thread::get_id());
         m_shared->audio.insert(m_shared->audio.end(), data, data + size_t(frames) * size_t(m_channels));

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "metadata/ID3v2Frames.h"
+
+#include <QByteArray>
+
+class QIODevice;
+
+// What of an old tag goes over into the 2.3 tag a save writes: every frame
+// the fields do not replace, renamed from 2.2, re-encoded and reshaped from
+// 2.4 where 2.3 knows the frame in another form, and left out where it has
+// no 2.3 equivalent or asks to go when the tag changes.
+namespace wc::id3v2 {
+
+// The carried frames as whole 2.3 frames, in tag order. `oldTag` holds the
+// whole old tag (frames read here are read in full, pictures too).
+QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header);
+
+} // namespace wc::id3v2

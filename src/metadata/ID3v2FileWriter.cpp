@@ -1,0 +1,110 @@
+#include "metadata/ID3v2FileWriter.h"
+
+#include "metadata/ID3v2Bytes.h"
+#include "metadata/ID3v2Frames.h"
+#include "metadata/SongFileAccess.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace wc {
+
+namespace {
+
+constexpr qint64 kRebuildTagSize = 4096;
+constexpr qint64 kMaxTagBody = 0x0FFFFFFF; // largest synchsafe 28-bit size
+constexpr qint64 kCopyChunk = 64 * 1024;
+
+qint64 gWriteFailureAfter = -1;
+
+class CountingWriter {
+public:
+    explicit CountingWriter(QIODevice &device)
+        : m_device(device)
+    {
+    }
+    bool Write(const QByteArray &bytes)
+    {
+        qint64 count = bytes.size();
+        bool fail = false;
+        if (gWriteFailureAfter >= 0 && m_written + count > gWriteFailureAfter) {
+            count = qMax<qint64>(0, gWriteFailureAfter - m_written);
+            fail = true;
+        }
+        if (count > 0 && m_device.write(bytes.constData(), count) != count)
+            return false;
+        m_written += count;
+        return !fail;
+    }
+
+private:
+    QIODevice &m_device;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
+ID3v2FileWriter::ID3v2FileWriter(const QString &fileName)
+    : m_fileName(fileName)
+{
+}
+
+bool ID3v2FileWriter::Write(const QByteArray &frames, qint64 oldTagSize) const
+{
+    const qint64 newSize = id3v2::kHeaderSize + frames.size();
+    const bool rebuild = oldTagSize < newSize || oldTagSize > kRebuildTagSize;
+    const qint64 padding = rebuild ? kRebuildTagSize - newSize : oldTagSize - newSize;
+    const qint64 bodySize = newSize - id3v2::kHeaderSize + qMax<qint64>(0, padding);
+    if (bodySize > kMaxTagBody)
+        return false;
+
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    tag += id3v2::Synchsafe32(quint32(bodySize));
+    tag += frames;
+    if (padding > 0)
+        tag += QByteArray(padding, '\0');
+
+    if (!MakeOwnerWritable(m_fileName))
+        return false;
+    if (!rebuild)
+        return Overwrite(tag);
+    return Rebuild(tag, oldTagSize);
+}
+
+bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.seek(0) && file.write(tag) == tag.size() && file.flush();
+}
+
+// The new file is written beside the song and takes its place by a rename,
+// so the song exists whole at every moment and a failure leaves it as it was.
+bool ID3v2FileWriter::Rebuild(const QByteArray &tag, qint64 audioFrom) const
+{
+    QFile song(m_fileName);
+    if (!song.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile replacement(m_fileName);
+    if (!replacement.open(QIODevice::WriteOnly))
+        return false;
+    CountingWriter writer(replacement);
+    bool ok = writer.Write(tag) && song.seek(audioFrom);
+    while (ok && !song.atEnd()) {
+        const QByteArray chunk = song.read(kCopyChunk);
+        ok = !chunk.isEmpty() && writer.Write(chunk);
+    }
+    ok = ok && song.error() == QFileDevice::NoError;
+    song.close();
+    if (!ok) {
+        replacement.cancelWriting();
+        replacement.commit(); // discards the temporary file
+        return false;
+    }
+    return replacement.commit();
+}
+
+void ID3v2FileWriter::SetWriteFailureForTesting(qint64 afterBytes) { gWriteFailureAfter = afterBytes; }
+
+} // namespace wc
