@@ -9,6 +9,8 @@ namespace {
 // Note that the capitals À Á Â fold to a small "a".
 QChar FoldAccent(QChar c)
 {
+    // One line per letter family reads as a table.
+    // clang-format off
     switch (c.unicode()) {
     case 0x00C0: case 0x00C1: case 0x00C2:                      // À Á Â
     case 0x00E0: case 0x00E1: case 0x00E2: case 0x00E5:         // à á â å
@@ -31,6 +33,7 @@ QChar FoldAccent(QChar c)
     case 0x00FF: return u'y';                                    // ÿ
     default: return c;
     }
+    // clang-format on
 }
 
 bool IsDropped(QChar c)

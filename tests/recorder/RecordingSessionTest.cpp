@@ -1,0 +1,99 @@
+// The recording rules without a window, on stations of every route: a
+// station behind a playlist address is recorded from the start, and the
+// longest recording ends a recording there too.
+
+#include "config/SettingsFixture.h"
+#include "metadata/MPEGaudio.h"
+#include "recorder/NullMixer.h"
+#include "recorder/RecordingSession.h"
+#include "support/Signals.h"
+#include "support/TestHttpServer.h"
+#include "support/TestRadioServer.h"
+#include "support/Wait.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace wc;
+using wc::test::TestHttpServer;
+using wc::test::TestRadioServer;
+
+namespace {
+
+class RecordingSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.writeProgramFile("Wavecatchery.Ini",
+                                 QStringLiteral("[PATHES]\nMusic=%1\n[RECORDER]\nSongPadding=1\nMaxSongMinutes=1\n"
+                                                "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
+                                     .arg(fixture.home("Music"))
+                                     .toUtf8());
+        SettingsEnvironment env = fixture.environment();
+        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
+        settings = std::make_unique<TZephraSettings>(env);
+        InstallSettings(settings.get());
+        settings->SetAutoRecord(true);
+        ASSERT_TRUE(settings->LameExists());
+        radio.Start();
+        session = std::make_unique<RecordingSession>(std::make_unique<TNullMixer>());
+        QObject::connect(session.get(), &RecordingSession::songRecorded, [this](const QString &file) {
+            recorded = file;
+            done = true;
+        });
+        QObject::connect(session.get(), &RecordingSession::recordingStarted,
+                         [this](const QString &file) { started = file; });
+    }
+    void TearDown() override
+    {
+        session.reset();
+        InstallSettings(nullptr);
+    }
+
+    // The wished song plays at tune-in on a station behind a playlist.
+    void tuneInThroughAPlaylist(double seconds)
+    {
+        radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, seconds, 44100, 2, 0.3), 44100, 2, 128)}},
+                       4000, 128, TestRadioServer::Pacing::RealTime);
+        web.SetPage("/station.pls", QStringLiteral("[playlist]\nFile1=%1\n").arg(radio.Url("/radio")).toUtf8());
+        session->Stations().Add("Alpha", "Wish Band", web.Url("/station.pls"));
+        session->Stations().Select(0);
+        ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+        EXPECT_EQ(session->Radio().PlayerType(), pt_Real);
+    }
+
+    test::SettingsFixture fixture;
+    std::unique_ptr<TZephraSettings> settings;
+    TestRadioServer radio;
+    TestHttpServer web;
+    std::unique_ptr<RecordingSession> session;
+    QString recorded, started;
+    bool done = false;
+};
+
+} // namespace
+
+TEST_F(RecordingSessionTest, APlaylistStationIsRecordedFromTheStartUnderTheWishedName)
+{
+    tuneInThroughAPlaylist(4);
+    ASSERT_TRUE(test::WaitUntil([this] { return done; }, 20000));
+    const QString target = RecordingSession::TargetFile("Wish Band", "Alpha");
+    EXPECT_EQ(started, target) << "the encoder records once the resolved stream plays";
+    ASSERT_EQ(recorded, target);
+    TMPEGaudio mpeg;
+    ASSERT_TRUE(mpeg.LoadFromFile(recorded));
+    EXPECT_GT(mpeg.Duration(), 3.3) << "the song playing at tune-in is all there";
+}
+
+TEST_F(RecordingSessionTest, TheLongestRecordingEndsItOnThePlaylistRouteToo)
+{
+    tuneInThroughAPlaylist(30);
+    ASSERT_TRUE(test::WaitUntil([this] { return !session->RecordFile().isEmpty(); }, 10000));
+    // A minute of audio has passed, as far as the recording knows.
+    session->RecordingClock = [] { return 61.0; };
+    session->Radio().TimerTick();
+    ASSERT_TRUE(done) << "ended by the longest recording";
+    EXPECT_FALSE(session->Radio().Busy());
+}
