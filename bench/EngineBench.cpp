@@ -53,21 +53,19 @@ const char *const kCachedMp3 = "/tmp/wc-engine-bench-10min.mp3";
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double CpuSeconds(int who)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double ThreadCpuSeconds()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
@@ -82,7 +80,7 @@ void Synthesize(qint64 firstFrame, int frames, std::vector<qint16> &out)
         const double t = double(firstFrame + i) / kRate;
         const double beat = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * 2.0 * t);
         const double chord = 0.25 * std::sin(2 * std::numbers::pi * (220 + 20 * std::sin(0.05 * t)) * t)
-                             + 0.15 * std::sin(2 * std::numbers::pi * 330 * t) + 0.1 * std::sin(2 * std::numbers::pi * 1760 * t);
+            + 0.15 * std::sin(2 * std::numbers::pi * 330 * t) + 0.1 * std::sin(2 * std::numbers::pi * 1760 * t);
         noise = noise * 1664525u + 1013904223u;
         const double hiss = (double(noise >> 8) / double(1 << 24) - 0.5) * 0.05;
         const double left = beat * chord + hiss;
@@ -119,8 +117,8 @@ bool WriteWav(const QString &path, double seconds)
     const quint32 bytes = quint32(in.size());
     const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
     const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    out.write("RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(kChannels) + u32(kRate) + u32(kRate * kChannels * 2)
-              + u16(kChannels * 2) + u16(16) + "data" + u32(bytes));
+    out.write("RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(kChannels) + u32(kRate)
+        + u32(kRate * kChannels * 2) + u16(kChannels * 2) + u16(16) + "data" + u32(bytes));
     out.write(in.readAll());
     QFile::remove(raw);
     return true;
@@ -162,8 +160,9 @@ QString TenMinuteMp3()
     if (!WritePcm(raw, 600.0))
         return {};
     const QString partial = QString::fromLatin1(kCachedMp3) + QStringLiteral(".part");
-    if (Run({QStringLiteral("lame"), QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"),
-             QStringLiteral("44.1"), QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--quiet"), raw, partial})
+    if (Run({QStringLiteral("lame"), QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"),
+            QStringLiteral("-s"), QStringLiteral("44.1"), QStringLiteral("-b"), QStringLiteral("128"),
+            QStringLiteral("--quiet"), raw, partial})
         != 0)
         return {};
     QFile::rename(partial, QString::fromLatin1(kCachedMp3));
@@ -194,14 +193,14 @@ Timing DecodeWithFfmpeg(const QString &path)
 {
     const auto start = Clock::now();
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
-    Run({QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
-         QStringLiteral("-")});
+    Run({QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-f"),
+        QStringLiteral("null"), QStringLiteral("-")});
     return {Seconds(Clock::now() - start), CpuSeconds(RUSAGE_CHILDREN) - cpu0};
 }
 
 void DecodeBenchmark(const QString &mp3)
 {
-    Timing best{1e9, 1e9}, bestFfmpeg{1e9, 1e9};
+    Timing best {1e9, 1e9}, bestFfmpeg {1e9, 1e9};
     qint64 frames = 0;
     for (int round = 0; round < 3; ++round) {
         const Timing ours = DecodeWithEngine(mp3, frames);
@@ -211,11 +210,12 @@ void DecodeBenchmark(const QString &mp3)
     }
     const double audio = double(frames) / kRate;
     std::printf("\n1. Decoding %.0f s of MP3 (best of 3)\n", audio);
-    std::printf("   FileDecoder:         %6.3f s wall, %6.3f s CPU  (%.0fx real time)\n", best.wall, best.cpu, audio / best.wall);
-    std::printf("   ffmpeg -f null:      %6.3f s wall, %6.3f s CPU  (%.0fx real time)\n", bestFfmpeg.wall, bestFfmpeg.cpu,
-                audio / bestFfmpeg.wall);
+    std::printf("   FileDecoder:         %6.3f s wall, %6.3f s CPU  (%.0fx real time)\n", best.wall, best.cpu,
+        audio / best.wall);
+    std::printf("   ffmpeg -f null:      %6.3f s wall, %6.3f s CPU  (%.0fx real time)\n", bestFfmpeg.wall,
+        bestFfmpeg.cpu, audio / bestFfmpeg.wall);
     std::printf("   speed relative to ffmpeg: %.2f (wall), %.2f (CPU)   aim >= 0.90\n", bestFfmpeg.wall / best.wall,
-                bestFfmpeg.cpu / best.cpu);
+        bestFfmpeg.cpu / best.cpu);
 }
 
 void EncoderBenchmark()
@@ -227,8 +227,9 @@ void EncoderBenchmark()
         std::printf("\n2. skipped: cannot write test files\n");
         return;
     }
-    const QStringList lameArgs = {QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"),
-                                  QStringLiteral("44.1"), QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--quiet")};
+    const QStringList lameArgs
+        = {QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"),
+            QStringLiteral("44.1"), QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--quiet")};
     double bestChannel = 1e9, bestLame = 1e9;
     for (int round = 0; round < 3; ++round) {
         // The whole process (decoding, pump, conversion, pipe) plus lame.
@@ -243,9 +244,11 @@ void EncoderBenchmark()
                 done = true;
                 ended.notify_all();
             };
-            Channel channel(OpenFileDecoder(wav, kRate, kChannels), std::make_unique<NullOutputDevice>(false), kRate, kChannels, syncs);
-            if (!channel.StartEncoder(QStringLiteral("lame"), QStringList(lameArgs) << QStringLiteral("-") << dir.filePath(QStringLiteral("tee.mp3")),
-                                      kRate, false)) {
+            Channel channel(OpenFileDecoder(wav, kRate, kChannels), std::make_unique<NullOutputDevice>(false), kRate,
+                kChannels, syncs);
+            if (!channel.StartEncoder(QStringLiteral("lame"),
+                    QStringList(lameArgs) << QStringLiteral("-") << dir.filePath(QStringLiteral("tee.mp3")), kRate,
+                    false)) {
                 std::printf("\n2. skipped: lame not found\n");
                 return;
             }
@@ -257,7 +260,8 @@ void EncoderBenchmark()
         }
         const double channelCpu = CpuSeconds(RUSAGE_SELF) - self0 + CpuSeconds(RUSAGE_CHILDREN) - children0;
         const double lame0 = CpuSeconds(RUSAGE_CHILDREN);
-        Run(QStringList{QStringLiteral("lame")} + lameArgs + QStringList{raw, dir.filePath(QStringLiteral("alone.mp3"))});
+        Run(QStringList {QStringLiteral("lame")} + lameArgs
+            + QStringList {raw, dir.filePath(QStringLiteral("alone.mp3"))});
         const double lameCpu = CpuSeconds(RUSAGE_CHILDREN) - lame0;
         bestChannel = std::min(bestChannel, channelCpu);
         bestLame = std::min(bestLame, lameCpu);
@@ -278,7 +282,7 @@ public:
         , m_paced(paced)
     {
         m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
@@ -362,8 +366,8 @@ void StreamCopyBenchmark(const QByteArray &audio, bool paced)
     QTemporaryDir dir;
     QFile copy(dir.filePath(QStringLiteral("copy.mp3")));
     copy.open(QIODevice::WriteOnly);
-    std::atomic<double> networkCpu{0};
-    std::atomic<qint64> copied{0};
+    std::atomic<double> networkCpu {0};
+    std::atomic<qint64> copied {0};
     Station station(audio, paced);
     NetCallbacks callbacks;
     // Both run on the network thread: the copy path is everything it does.
@@ -378,7 +382,8 @@ void StreamCopyBenchmark(const QByteArray &audio, bool paced)
     };
     NetOptions options;
     options.bufferMs = 2000;
-    auto decoder = OpenUrlDecoder(QStringLiteral("http://127.0.0.1:%1/").arg(station.Port()), kRate, kChannels, options, callbacks);
+    auto decoder = OpenUrlDecoder(
+        QStringLiteral("http://127.0.0.1:%1/").arg(station.Port()), kRate, kChannels, options, callbacks);
     if (!decoder) {
         std::printf("   skipped: the stream did not open\n");
         return;
@@ -392,9 +397,9 @@ void StreamCopyBenchmark(const QByteArray &audio, bool paced)
     const double minutes = double(frames) / kRate / 60.0;
     const double perMinute = networkCpu.load() / minutes;
     std::printf("   %-22s %5.1f min, %s: network thread %.3f s CPU = %.4f s per minute of audio = %.3f %% of a core\n",
-                paced ? "paced like a station:" : "as fast as possible:", minutes,
-                copied.load() == audio.size() ? "every byte copied" : "BYTES MISSING", networkCpu.load(), perMinute,
-                perMinute / 60.0 * 100.0);
+        paced ? "paced like a station:" : "as fast as possible:", minutes,
+        copied.load() == audio.size() ? "every byte copied" : "BYTES MISSING", networkCpu.load(), perMinute,
+        perMinute / 60.0 * 100.0);
 }
 
 } // namespace

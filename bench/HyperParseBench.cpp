@@ -65,10 +65,7 @@ QStringList page(qsizetype targetBytes)
     return wc::SplitPageLines(html);
 }
 
-qsizetype utf8Size(const QStringList &lines)
-{
-    return lines.join(QLatin1Char('\n')).toUtf8().size() + 1;
-}
+qsizetype utf8Size(const QStringList &lines) { return lines.join(QLatin1Char('\n')).toUtf8().size() + 1; }
 
 void BM_TokenizeLines(benchmark::State &state)
 {

@@ -84,7 +84,7 @@ int libraryRun(int n)
         f.write(taggedSong());
     }
     wc::WriteTags(QStringLiteral("Some Artist"), QStringLiteral("Some Title"), QStringLiteral("comment"),
-                  QStringLiteral("Some Album"), QStringLiteral("2006"), QStringLiteral("Rock"), first, QString());
+        QStringLiteral("Some Album"), QStringLiteral("2006"), QStringLiteral("Rock"), first, QString());
     {
         // Also an ID3v1 tag, as many libraries carry both.
         QFile f(first);

@@ -37,7 +37,7 @@ BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMillisecond);
 void BM_TextLookup(benchmark::State &state)
 {
     wc::TZephraSettings settings(environment(dataDir()));
-    const QStringList keys = settings.Messages() ? settings.Messages()->names() : QStringList{QStringLiteral("TXT_X")};
+    const QStringList keys = settings.Messages() ? settings.Messages()->names() : QStringList {QStringLiteral("TXT_X")};
     qsizetype i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(settings.Text(keys.at(i)));

@@ -1,11 +1,11 @@
 // Wavecatchery.FM: the desktop client of the music-recording service.
 
+#include "config/ZephraSettings.h"
+#include "gui/service/ServiceHooks.h"
 #include "gui/shell/AppArt.h"
 #include "gui/shell/FormIntro.h"
 #include "gui/shell/FormStart.h"
-#include "config/ZephraSettings.h"
 #include "platform/SingleInstance.h"
-#include "gui/service/ServiceHooks.h"
 
 #include <QApplication>
 

@@ -11,11 +11,11 @@
 namespace wc {
 
 Catcher::Catcher(std::unique_ptr<IServiceLink> link, std::unique_ptr<RecordingSession> session,
-                 std::unique_ptr<RecordingFiler> filer, QObject *parent)
-    : QObject(parent),
-      m_link(link ? std::move(link) : std::make_unique<NetServiceLink>()),
-      m_session(session ? std::move(session) : std::make_unique<RecordingSession>()),
-      m_filer(filer ? std::move(filer) : std::make_unique<RecordingFiler>())
+    std::unique_ptr<RecordingFiler> filer, QObject *parent)
+    : QObject(parent)
+    , m_link(link ? std::move(link) : std::make_unique<NetServiceLink>())
+    , m_session(session ? std::move(session) : std::make_unique<RecordingSession>())
+    , m_filer(filer ? std::move(filer) : std::make_unique<RecordingFiler>())
 {
     ConnectSession();
 }
@@ -119,8 +119,8 @@ void Catcher::Tick()
 
 QString Catcher::WishListUrl()
 {
-    return ServiceSession::ServiceAddress(Settings().ServiceUrl() + QStringLiteral("CatcheryWishlistClient.aspx?P1=%d"),
-                                          {Settings().Language()})
+    return ServiceSession::ServiceAddress(
+        Settings().ServiceUrl() + QStringLiteral("CatcheryWishlistClient.aspx?P1=%d"), {Settings().Language()})
         .toString(QUrl::FullyEncoded);
 }
 
@@ -195,8 +195,7 @@ void Catcher::AnswerArrived(const QByteArray &answer)
         RefreshWishList();
         break;
     case ServiceExchange::Answer::Empty:
-    case ServiceExchange::Answer::Other:
-        break;
+    case ServiceExchange::Answer::Other: break;
     }
 }
 

@@ -33,18 +33,18 @@ public:
 
     // Any part left null gets the real one (network, engine, playlist model).
     explicit Catcher(std::unique_ptr<IServiceLink> link = nullptr, std::unique_ptr<RecordingSession> session = nullptr,
-                     std::unique_ptr<RecordingFiler> filer = nullptr, QObject *parent = nullptr);
+        std::unique_ptr<RecordingFiler> filer = nullptr, QObject *parent = nullptr);
     ~Catcher() override;
 
     // State flags.
     bool Online = false;
     bool LoggedIn = false;
-    bool RequestPending = false;   // from a request's start until its answer is handled (and tuned in)
-    bool RadioPlaying = false;     // from the recording's start until the station is done
-    QString PasswordDigest;        // of the last sign-in attempt
-    QString RecordedFile;          // reported as recorded, not yet filed
-    QStringList DownloadBuffer;    // lines of the last answer
-    QStringList WishListText;      // lines of the last wish list page
+    bool RequestPending = false; // from a request's start until its answer is handled (and tuned in)
+    bool RadioPlaying = false;   // from the recording's start until the station is done
+    QString PasswordDigest;      // of the last sign-in attempt
+    QString RecordedFile;        // reported as recorded, not yet filed
+    QStringList DownloadBuffer;  // lines of the last answer
+    QStringList WishListText;    // lines of the last wish list page
 
     RecordingSession &Session() { return *m_session; }
     RecordingFiler &Filer() { return *m_filer; }

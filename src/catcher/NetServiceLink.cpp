@@ -40,7 +40,11 @@ struct NetServiceLink::Transfer : TServiceDownload {
     Done done;
 };
 
-NetServiceLink::NetServiceLink() : m_request(std::make_unique<Transfer>()), m_page(std::make_unique<Transfer>()) {}
+NetServiceLink::NetServiceLink()
+    : m_request(std::make_unique<Transfer>())
+    , m_page(std::make_unique<Transfer>())
+{
+}
 
 NetServiceLink::~NetServiceLink() = default;
 

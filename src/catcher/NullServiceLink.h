@@ -12,7 +12,7 @@ public:
     void Request(const QString &, Done done) override { done(false, {}); }
     void FetchPage(const QString &, Done done) override { done(false, {}); }
     bool FetchingPage() const override { return false; }
-    void CancelAll() override {}
+    void CancelAll() override { }
 };
 
 } // namespace wc

@@ -147,10 +147,7 @@ void TGlobalSettings::LoadLanguageTables()
     load(m_messages, m_messageTableName);
 }
 
-QString TGlobalSettings::Text(const QString &key) const
-{
-    return m_messages ? m_messages->value(key, key) : key;
-}
+QString TGlobalSettings::Text(const QString &key) const { return m_messages ? m_messages->value(key, key) : key; }
 
 QString TGlobalSettings::FormatText(const QString &key, const QVariantList &arguments) const
 {

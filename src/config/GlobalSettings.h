@@ -16,13 +16,13 @@ namespace wc {
 // Where the settings store finds the program's data and the user's folders.
 // fromSystem() gives the real ones; tests pass their own.
 struct SettingsEnvironment {
-    QString programDir;               // folder of the program's data files, trailing '/'
-    QStringList arguments;            // command line after the program name
-    QString userMusicFolder;          // {mymusic}
-    QString commonDocumentsFolder;    // {commondocs}
-    QString commonAppDataFolder;      // {commonappdata}
-    QString programsFolder;           // {programs}
-    QString userConfigFolder;         // home of the INI when the program folder is read-only
+    QString programDir;            // folder of the program's data files, trailing '/'
+    QStringList arguments;         // command line after the program name
+    QString userMusicFolder;       // {mymusic}
+    QString commonDocumentsFolder; // {commondocs}
+    QString commonAppDataFolder;   // {commonappdata}
+    QString programsFolder;        // {programs}
+    QString userConfigFolder;      // home of the INI when the program folder is read-only
     // Full path of an installed program found on PATH, or empty.
     std::function<QString(const QString &program)> findProgram;
 
@@ -84,10 +84,9 @@ public:
     // Message texts of the current language (the key itself when unknown).
     QString Text(const QString &key) const;
     QString FormatText(const QString &key, const QVariantList &arguments) const;
-    template <typename... Args>
-    QString FormatText(const QString &key, const Args &...arguments) const
+    template<typename... Args> QString FormatText(const QString &key, const Args &...arguments) const
     {
-        return FormatText(key, QVariantList{QVariant::fromValue(arguments)...});
+        return FormatText(key, QVariantList {QVariant::fromValue(arguments)...});
     }
     // The language folder ("<LanguagePath><Language>/"), empty when LanguagePath is.
     QString LanguageFolder() const;

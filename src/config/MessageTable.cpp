@@ -17,18 +17,12 @@ QString formatOne(QChar type, const QVariant &argument, int precision)
 {
     switch (type.toLatin1()) {
     case 'd':
-    case 'u':
-        return QString::number(argument.toLongLong());
-    case 'x':
-        return QString::number(argument.toLongLong(), 16);
-    case 'X':
-        return QString::number(argument.toLongLong(), 16).toUpper();
-    case 'f':
-        return QString::number(argument.toDouble(), 'f', precision < 0 ? 2 : precision);
-    case 'e':
-        return QString::number(argument.toDouble(), 'e', precision < 0 ? 6 : precision);
-    case 'g':
-        return QString::number(argument.toDouble(), 'g', precision < 0 ? 6 : precision);
+    case 'u': return QString::number(argument.toLongLong());
+    case 'x': return QString::number(argument.toLongLong(), 16);
+    case 'X': return QString::number(argument.toLongLong(), 16).toUpper();
+    case 'f': return QString::number(argument.toDouble(), 'f', precision < 0 ? 2 : precision);
+    case 'e': return QString::number(argument.toDouble(), 'e', precision < 0 ? 6 : precision);
+    case 'g': return QString::number(argument.toDouble(), 'g', precision < 0 ? 6 : precision);
     default: {
         const QString text = argument.toString();
         return precision >= 0 ? text.left(precision) : text;

@@ -27,8 +27,8 @@ public:
     const QStringList &names() const { return m_names; }
 
 private:
-    QStringList m_names;               // in order of first appearance
-    QHash<QString, QString> m_values;  // by lower-case name
+    QStringList m_names;              // in order of first appearance
+    QHash<QString, QString> m_values; // by lower-case name
 };
 
 // printf-like formatting of a message text: %s, %d, %u, %x, %f, %e, %g with

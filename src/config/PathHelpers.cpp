@@ -53,15 +53,9 @@ QString WithBackslash(const QString &path)
     return path + QLatin1Char('/');
 }
 
-QString WithSeparator(const QString &folder)
-{
-    return endsWithSeparator(folder) ? folder : folder + QLatin1Char('/');
-}
+QString WithSeparator(const QString &folder) { return endsWithSeparator(folder) ? folder : folder + QLatin1Char('/'); }
 
-QString WithoutBackslash(const QString &path)
-{
-    return endsWithSeparator(path) ? path.left(path.size() - 1) : path;
-}
+QString WithoutBackslash(const QString &path) { return endsWithSeparator(path) ? path.left(path.size() - 1) : path; }
 
 bool EnsureFolder(const QString &path)
 {

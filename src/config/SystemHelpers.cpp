@@ -194,7 +194,7 @@ QList<DriveInfo> RemovableDrives()
         drives.append({volume.rootPath(), volume.name(), volume.bytesTotal(), volume.bytesAvailable()});
     }
     std::sort(drives.begin(), drives.end(),
-              [](const DriveInfo &a, const DriveInfo &b) { return a.mountPoint < b.mountPoint; });
+        [](const DriveInfo &a, const DriveInfo &b) { return a.mountPoint < b.mountPoint; });
     return drives;
 }
 

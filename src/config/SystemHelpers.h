@@ -32,26 +32,26 @@ QString MachineName();
 QString ProgramVersion();
 
 // Well-known folders, without trailing separator; empty when there is none.
-QString UserMusicFolder();        // XDG music folder (~/Music)
-QString CommonDocumentsFolder();  // XDG documents folder (~/Documents)
-QString CommonAppDataFolder();    // XDG data home (~/.local/share)
-QString ProgramsFolder();         // where programs are installed (/opt)
-QString UserConfigFolder();       // XDG config home (~/.config)
+QString UserMusicFolder();       // XDG music folder (~/Music)
+QString CommonDocumentsFolder(); // XDG documents folder (~/Documents)
+QString CommonAppDataFolder();   // XDG data home (~/.local/share)
+QString ProgramsFolder();        // where programs are installed (/opt)
+QString UserConfigFolder();      // XDG config home (~/.config)
 // The system's temporary folder, with trailing separator.
 QString TempFolder();
 
 // A removable medium, named by its mount point where the program talks of a
 // drive letter.
 struct DriveInfo {
-    QString mountPoint;   // e.g. "/media/anna/PLAYER"
-    QString label;        // volume label, may be empty
-    qint64 size = -1;     // bytes, -1 when not ready
-    qint64 free = -1;     // bytes available to the user, -1 when not ready
+    QString mountPoint; // e.g. "/media/anna/PLAYER"
+    QString label;      // volume label, may be empty
+    qint64 size = -1;   // bytes, -1 when not ready
+    qint64 free = -1;   // bytes available to the user, -1 when not ready
 };
 
 QString VolumeLabel(const QString &mountPoint);
-qint64 DiskSize(const QString &mountPoint);  // -1 when not ready
-qint64 DiskFree(const QString &mountPoint);  // -1 when not ready
+qint64 DiskSize(const QString &mountPoint); // -1 when not ready
+qint64 DiskFree(const QString &mountPoint); // -1 when not ready
 // Mounted removable media (USB sticks, players, card readers) whose size can be
 // read, in mount-point order.
 QList<DriveInfo> RemovableDrives();

@@ -75,8 +75,9 @@ void TZephraSettings::PlaceIniFile()
     m_usesUserConfig = true;
     const QString configDir = WithBackslash(m_env.userConfigFolder) + m_appName + QLatin1Char('/');
     EnsureFolder(configDir);
-    const QString musicBase = m_env.userMusicFolder.isEmpty() ? WithBackslash(QDir::homePath()) + QStringLiteral("Music/")
-                                                              : WithBackslash(m_env.userMusicFolder);
+    const QString musicBase = m_env.userMusicFolder.isEmpty()
+        ? WithBackslash(QDir::homePath()) + QStringLiteral("Music/")
+        : WithBackslash(m_env.userMusicFolder);
     m_defaultMusicDir = musicBase + m_appName + QLatin1Char('/');
     m_defaultPlaylistDir = m_defaultMusicDir + QStringLiteral("Playlists/");
     m_musicDir = m_defaultMusicDir;
@@ -145,9 +146,8 @@ QString TZephraSettings::BackupFolder() const { return WithBackslash(m_playlistD
 
 void TZephraSettings::Reprobe()
 {
-    const auto find = [this](const QString &program) {
-        return m_env.findProgram ? m_env.findProgram(program) : QString();
-    };
+    const auto find
+        = [this](const QString &program) { return m_env.findProgram ? m_env.findProgram(program) : QString(); };
     m_cutterExists = QFileInfo(m_cutterFile).isFile() || !find(QFileInfo(m_cutterFile).fileName()).isEmpty();
     const QString localLame = ProgramDir() + QStringLiteral("lame");
     m_lameProgram = QFileInfo(localLame).isExecutable() ? localLame : find(QStringLiteral("lame"));
@@ -169,8 +169,7 @@ QString TZephraSettings::ReadAddressFile(const QString &fileName) const
     return Unscramble(firstLine, ScrambleKey());
 }
 
-template <typename T>
-void TZephraSettings::Store(T &field, const T &value, const QString &section, const QString &key)
+template<typename T> void TZephraSettings::Store(T &field, const T &value, const QString &section, const QString &key)
 {
     if (field == value)
         return;
@@ -185,14 +184,26 @@ void TZephraSettings::Store(T &field, const T &value, const QString &section, co
 
 void TZephraSettings::SetLanguage(int language) { TGlobalSettings::SetLanguage(language); }
 void TZephraSettings::SetAutoRecord(bool value) { Store(m_autoRecord, value, kSettings, QStringLiteral("AutoRecord")); }
-void TZephraSettings::SetAutoBitrate(bool value) { Store(m_autoBitrate, value, kRecorder, QStringLiteral("AutoBitrate")); }
-void TZephraSettings::SetRecDevice(const QString &value) { Store(m_recDevice, value, kRecorder, QStringLiteral("Device")); }
+void TZephraSettings::SetAutoBitrate(bool value)
+{
+    Store(m_autoBitrate, value, kRecorder, QStringLiteral("AutoBitrate"));
+}
+void TZephraSettings::SetRecDevice(const QString &value)
+{
+    Store(m_recDevice, value, kRecorder, QStringLiteral("Device"));
+}
 void TZephraSettings::SetLineInput(int value) { Store(m_lineInput, value, kRecorder, QStringLiteral("LineInput")); }
 void TZephraSettings::SetBitrate(int value) { Store(m_bitrate, value, kRecorder, QStringLiteral("Bitrate")); }
 void TZephraSettings::SetEncoder(int value) { Store(m_encoder, value, kRecorder, QStringLiteral("Encoder")); }
-void TZephraSettings::SetMinDuration(int value) { Store(m_minDuration, value, kRecorder, QStringLiteral("MinDuration")); }
+void TZephraSettings::SetMinDuration(int value)
+{
+    Store(m_minDuration, value, kRecorder, QStringLiteral("MinDuration"));
+}
 void TZephraSettings::SetStillness(int value) { Store(m_stillness, value, kRecorder, QStringLiteral("Stillness")); }
-void TZephraSettings::SetSongPadding(int value) { Store(m_songPadding, value, kRecorder, QStringLiteral("SongPadding")); }
+void TZephraSettings::SetSongPadding(int value)
+{
+    Store(m_songPadding, value, kRecorder, QStringLiteral("SongPadding"));
+}
 void TZephraSettings::SetCutSearchSeconds(int value)
 {
     Store(m_cutSearchSeconds, value, kRecorder, QStringLiteral("CutSearchSeconds"));
@@ -204,11 +215,23 @@ void TZephraSettings::SetMaxSongMinutes(int value)
 void TZephraSettings::SetNetBuffer(int value) { Store(m_netBuffer, value, kRecorder, QStringLiteral("NetBuffer")); }
 void TZephraSettings::SetAutoLogin(bool value) { Store(m_autoLogin, value, kLogin, QStringLiteral("AutoLogin")); }
 void TZephraSettings::SetLoginName(const QString &value) { Store(m_loginName, value, kLogin, QStringLiteral("Name")); }
-void TZephraSettings::SetStartMainPage(bool value) { Store(m_startMainPage, value, kLogin, QStringLiteral("StartMainPage")); }
-void TZephraSettings::SetStartMinimized(bool value) { Store(m_startMinimized, value, kLogin, QStringLiteral("StartMinimized")); }
+void TZephraSettings::SetStartMainPage(bool value)
+{
+    Store(m_startMainPage, value, kLogin, QStringLiteral("StartMainPage"));
+}
+void TZephraSettings::SetStartMinimized(bool value)
+{
+    Store(m_startMinimized, value, kLogin, QStringLiteral("StartMinimized"));
+}
 void TZephraSettings::SetStartWithOS(bool value) { Store(m_startWithOS, value, kLogin, QStringLiteral("StartWithOS")); }
-void TZephraSettings::SetStartRecSongs(bool value) { Store(m_startRecSongs, value, kLogin, QStringLiteral("StartRecSongs")); }
-void TZephraSettings::SetPlayerDevice(const QString &value) { Store(m_playerDevice, value, kPlayer, QStringLiteral("Device")); }
+void TZephraSettings::SetStartRecSongs(bool value)
+{
+    Store(m_startRecSongs, value, kLogin, QStringLiteral("StartRecSongs"));
+}
+void TZephraSettings::SetPlayerDevice(const QString &value)
+{
+    Store(m_playerDevice, value, kPlayer, QStringLiteral("Device"));
+}
 void TZephraSettings::SetFirstStart(bool value) { Store(m_firstStart, value, kGlobal, QStringLiteral("FirstStart")); }
 void TZephraSettings::SetWelcome(bool value) { Store(m_welcome, value, kDialogs, QStringLiteral("Welcome")); }
 void TZephraSettings::SetRecCancel(bool value) { Store(m_recCancel, value, kDialogs, QStringLiteral("RecCancel")); }
@@ -258,7 +281,7 @@ void TZephraSettings::SetPlaylistDir(const QString &path)
 QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
 {
     auto all = TGlobalSettings::AllSettings();
-    all += QList<QPair<QString, QVariant>>{
+    all += QList<QPair<QString, QVariant>> {
         {QStringLiteral("PlaylistExt"), m_playlistExt},
         {QStringLiteral("MusicExt"), m_musicExt},
         {QStringLiteral("FirstStart"), m_firstStart},

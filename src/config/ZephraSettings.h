@@ -100,8 +100,8 @@ public:
     static QString PageChart() { return QStringLiteral("chart"); }
     static QString PageAlbumTop() { return QStringLiteral("albumTop"); }
 
-    QString LockFile() const;      // <PlaylistDir>/Lock.TXT
-    QString BackupFolder() const;  // <PlaylistDir>/Backup
+    QString LockFile() const;     // <PlaylistDir>/Lock.TXT
+    QString BackupFolder() const; // <PlaylistDir>/Backup
 
     // Setters: no-ops for an unchanged value; otherwise store and write.
     void SetLanguage(int language) override;
@@ -160,8 +160,7 @@ private:
     void ReadApplicationKeys();
     void SetUrlTemplates();
     bool WriteBool(const QString &section, const QString &key, bool value);
-    template <typename T>
-    void Store(T &field, const T &value, const QString &section, const QString &key);
+    template<typename T> void Store(T &field, const T &value, const QString &section, const QString &key);
     QString CleanFolder(const QString &path) const;
     bool ChangeFolder(QString &field, const QString &path, const QString &key);
 

@@ -60,7 +60,9 @@ QString folderOf(const QString &path)
 QString minutesSeconds(double days)
 {
     const int seconds = DaysToWholeSeconds(days);
-    return QStringLiteral("%1:%2").arg((seconds / 60) % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // A line of a playlist file written on Windows (drive letter, UNC path) is
@@ -136,7 +138,7 @@ QString CommentPrefix(int rating, int situation, int gain)
 }
 
 void WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
-               const QString &year, const QString &genre, const QString &fileName, const QString &encoder)
+    const QString &year, const QString &genre, const QString &fileName, const QString &encoder)
 {
     TMPEGaudio &analyser = MPEGAnalyser();
     analyser.LoadFromFile(fileName);
@@ -237,8 +239,8 @@ void TPlayList::Clear()
     Modified = false;
 }
 
-bool TPlayList::IsDuplicate(const QString &pathKey, const QString &titleKey, const QString &title,
-                            const QString &artist)
+bool TPlayList::IsDuplicate(
+    const QString &pathKey, const QString &titleKey, const QString &title, const QString &artist)
 {
     const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(pathKey);
     const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(titleKey);
@@ -267,13 +269,12 @@ void TPlayList::FillAudioInfo(TPlayListType &entry, const TMPEGaudio &analyser) 
     entry.ChannelMode = analyser.ChannelMode();
     const double seconds = analyser.Duration();
     // Whole seconds only, as the lists show and compare them.
-    entry.Duration = std::isfinite(seconds) && seconds >= 0 && seconds < kSecondsPerDay
-        ? SecondsToDays(std::floor(seconds))
-        : 0;
+    entry.Duration
+        = std::isfinite(seconds) && seconds >= 0 && seconds < kSecondsPerDay ? SecondsToDays(std::floor(seconds)) : 0;
 }
 
 int TPlayList::AddFile(const QString &fileName, const QString &title, const QString &artist, const QString &comment,
-                       const QString &album, const QString &year, int genreID, bool highlighted)
+    const QString &album, const QString &year, int genreID, bool highlighted)
 {
     TMPEGaudio &analyser = MPEGAnalyser();
     analyser.LoadFromFile(fileName);
@@ -387,7 +388,7 @@ void TPlayList::LoadFromStrings(const QStringList &lines)
         if (line.startsWith(QLatin1Char('#')))
             continue;
         AddFile(isRelativeLine(line) ? folder + line : line, QString(), QString(), QString(), QString(), QString(), 254,
-                false);
+            false);
     }
     if (Count() > 0)
         Select(0);
@@ -423,7 +424,8 @@ QString TPlayList::DisplayLine(int number) const
     if (!entry || !m_strings)
         return QString();
     const QString mark = GainSet() ? QStringLiteral("+") : QStringLiteral("-");
-    const QString time = entry->Duration > 0 && entry->FileExists ? minutesSeconds(entry->Duration) : QStringLiteral("??:??");
+    const QString time
+        = entry->Duration > 0 && entry->FileExists ? minutesSeconds(entry->Duration) : QStringLiteral("??:??");
     const QString numberText = QStringLiteral("%1").arg(number, 3);
     switch (DisplayFormat) {
     case 0:
@@ -433,9 +435,8 @@ QString TPlayList::DisplayLine(int number) const
     case 4:
         return QStringLiteral("%1  %2%3  (%4 Kbit/s) -- [%5 MB]  :  %6 -> %7")
             .arg(numberText, mark, time, QStringLiteral("%1").arg(entry->BitRate, 4),
-                 QStringLiteral("%1").arg(entry->FileLength / 1024.0 / 1024.0, 6, 'f', 2), entry->Title, entry->Artist);
-    default:
-        return QString();
+                QStringLiteral("%1").arg(entry->FileLength / 1024.0 / 1024.0, 6, 'f', 2), entry->Title, entry->Artist);
+    default: return QString();
     }
 }
 
@@ -740,7 +741,8 @@ void TPlayList::Sort(int key)
         keys.push_back(collator.sortKey(item.key));
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::stable_sort(
+        order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     std::vector<Item> sorted;
     sorted.reserve(items.size());
     for (int i : order)

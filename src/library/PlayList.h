@@ -15,27 +15,27 @@ class TMPEGaudio;
 struct TPlayListType : TRecord {
     static constexpr int CommentSize = 30;
 
-    QString Title;           // normalised title
-    QString Artist;          // normalised artist
+    QString Title;  // normalised title
+    QString Artist; // normalised artist
     // The comment as a fixed buffer of 30 characters (zero-filled) and the
     // length of its text: rating, situation and gain live in positions 1-7 of
     // the buffer and may be written there without the text growing.
     QString CommentBuffer = QString(CommentSize, QChar(0));
     int CommentLength = 0;
-    QString Album;           // normalised album
-    QString Year;            // at most 4 characters
-    QString Genre;           // at most 30 characters
-    QString Path;            // folder of the song file, with its closing '/'
-    QString FileName;        // file name with extension
+    QString Album;    // normalised album
+    QString Year;     // at most 4 characters
+    QString Genre;    // at most 30 characters
+    QString Path;     // folder of the song file, with its closing '/'
+    QString FileName; // file name with extension
     bool FileExists = false;
     qint32 FileLength = 0;
     bool HasID3v1 = false;
     bool HasID3v2 = false;
-    double Duration = 0;     // whole seconds, as a fraction of a day
+    double Duration = 0; // whole seconds, as a fraction of a day
     qint32 SampleRateKHz = 0;
     qint32 BitRate = 0;
     QString ChannelMode;
-    qint32 Index = 0;        // the list's size when the entry was added
+    qint32 Index = 0; // the list's size when the entry was added
     bool Marked = false;
     bool Playing = false;
     bool Highlighted = false;
@@ -71,7 +71,7 @@ public:
     bool AllowDuplicateTitles = false;
     bool AllowDuplicatePaths = false;
     bool Descending = false;
-    int DisplayFormat = 0;   // 0 short lines, 4 long lines, others empty
+    int DisplayFormat = 0; // 0 short lines, 4 long lines, others empty
 
     const QString &FileName() const { return m_fileName; }
 
@@ -83,8 +83,8 @@ public:
     // Adds a song; empty title or artist take the file's tags and name.
     // Returns the new index, or -1 for a duplicate.
     int AddFile(const QString &fileName, const QString &title = QString(), const QString &artist = QString(),
-                const QString &comment = QString(), const QString &album = QString(), const QString &year = QString(),
-                int genreID = 254, bool highlighted = false);
+        const QString &comment = QString(), const QString &album = QString(), const QString &year = QString(),
+        int genreID = 254, bool highlighted = false);
     void AddEntryCopy(const TPlayListType *entry);
     void MoveEntry(int fromIndex, int toIndex);
     void LoadFromFile(const QString &fileName);
@@ -189,6 +189,6 @@ QString CommentPrefix(int rating, int situation, int gain);
 
 // Writes the tags of a song file; fields not given keep what the file holds.
 void WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
-               const QString &year, const QString &genre, const QString &fileName, const QString &encoder);
+    const QString &year, const QString &genre, const QString &fileName, const QString &encoder);
 
 } // namespace wc

@@ -19,7 +19,7 @@ RecordingFiler::RecordingFiler(std::unique_ptr<IRecordPlaylist> playlist)
 QString RecordingFiler::PlaylistNameFor(const QDate &day)
 {
     return Settings().Text(QStringLiteral("TXT_RecordPlayliste"))
-           + QLocale::c().toString(day, QStringLiteral(" MMM (dd) yyyy"));
+        + QLocale::c().toString(day, QStringLiteral(" MMM (dd) yyyy"));
 }
 
 void RecordingFiler::Prepare(const QDate &day)

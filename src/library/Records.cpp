@@ -43,9 +43,6 @@ void TRecords::RemoveRecord(int index)
     m_currentIndex = index - 1;
 }
 
-void TRecords::MoveRecord(int curIndex, int newIndex)
-{
-    m_records.move(curIndex, newIndex);
-}
+void TRecords::MoveRecord(int curIndex, int newIndex) { m_records.move(curIndex, newIndex); }
 
 } // namespace wc

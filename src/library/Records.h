@@ -54,8 +54,7 @@ private:
 
 // The common shape of the typed lists: Current() points at the selected
 // record; Delete releases it.
-template <typename Record>
-class TRecordList : public TRecords {
+template<typename Record> class TRecordList : public TRecords {
 public:
     ~TRecordList() override { TRecordList::Clear(); }
 

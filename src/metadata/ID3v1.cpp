@@ -22,11 +22,11 @@ struct Field {
     int offset;
     int size;
 };
-constexpr Field kTitle{3, 30};
-constexpr Field kArtist{33, 30};
-constexpr Field kAlbum{63, 30};
-constexpr Field kYear{93, 4};
-constexpr Field kComment{97, 30};
+constexpr Field kTitle {3, 30};
+constexpr Field kArtist {33, 30};
+constexpr Field kAlbum {63, 30};
+constexpr Field kYear {93, 4};
+constexpr Field kComment {97, 30};
 constexpr int kShortCommentSize = 28;
 constexpr int kZeroBeforeTrack = 125;
 constexpr int kTrackByte = 126;
@@ -69,11 +69,17 @@ bool IsUtf8WithNonAscii(const QByteArray &bytes, bool fieldFull)
         char32_t minimum = 0;
         char32_t cp = 0;
         if (b >= 0xC2 && b <= 0xDF) {
-            follow = 1; minimum = 0x80; cp = b & 0x1F;
+            follow = 1;
+            minimum = 0x80;
+            cp = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            follow = 2; minimum = 0x800; cp = b & 0x0F;
+            follow = 2;
+            minimum = 0x800;
+            cp = b & 0x0F;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            follow = 3; minimum = 0x10000; cp = b & 0x07;
+            follow = 3;
+            minimum = 0x10000;
+            cp = b & 0x07;
         } else {
             return false;
         }
@@ -171,39 +177,161 @@ bool ReadLastBlock(const QString &fileName, QByteArray &block, qint64 &fileSize)
     return ReadLastBlock(file, block, fileSize);
 }
 
-bool HasTag(const QByteArray &block)
-{
-    return block.startsWith("TAG");
-}
-
+bool HasTag(const QByteArray &block) { return block.startsWith("TAG"); }
 
 } // namespace
 
 const QStringList &GenreNames()
 {
     static const QStringList names = {
-        "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
-        "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock",
-        "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack",
-        "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance",
-        "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
-        "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop",
-        "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic",
-        "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
-        "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave",
-        "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk",
-        "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock", "Folk",
-        "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin", "Revival",
-        "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progessive Rock",
-        "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus",
-        "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music",
-        "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam",
-        "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul",
-        "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House", "Dance Hall",
-        "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop",
-        "Negerpunk", "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal",
-        "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue",
-        "Salsa", "Trash Metal", "Anime", "JPop", "Synthpop",
+        "Blues",
+        "Classic Rock",
+        "Country",
+        "Dance",
+        "Disco",
+        "Funk",
+        "Grunge",
+        "Hip-Hop",
+        "Jazz",
+        "Metal",
+        "New Age",
+        "Oldies",
+        "Other",
+        "Pop",
+        "R&B",
+        "Rap",
+        "Reggae",
+        "Rock",
+        "Techno",
+        "Industrial",
+        "Alternative",
+        "Ska",
+        "Death Metal",
+        "Pranks",
+        "Soundtrack",
+        "Euro-Techno",
+        "Ambient",
+        "Trip-Hop",
+        "Vocal",
+        "Jazz+Funk",
+        "Fusion",
+        "Trance",
+        "Classical",
+        "Instrumental",
+        "Acid",
+        "House",
+        "Game",
+        "Sound Clip",
+        "Gospel",
+        "Noise",
+        "AlternRock",
+        "Bass",
+        "Soul",
+        "Punk",
+        "Space",
+        "Meditative",
+        "Instrumental Pop",
+        "Instrumental Rock",
+        "Ethnic",
+        "Gothic",
+        "Darkwave",
+        "Techno-Industrial",
+        "Electronic",
+        "Pop-Folk",
+        "Eurodance",
+        "Dream",
+        "Southern Rock",
+        "Comedy",
+        "Cult",
+        "Gangsta",
+        "Top 40",
+        "Christian Rap",
+        "Pop/Funk",
+        "Jungle",
+        "Native American",
+        "Cabaret",
+        "New Wave",
+        "Psychadelic",
+        "Rave",
+        "Showtunes",
+        "Trailer",
+        "Lo-Fi",
+        "Tribal",
+        "Acid Punk",
+        "Acid Jazz",
+        "Polka",
+        "Retro",
+        "Musical",
+        "Rock & Roll",
+        "Hard Rock",
+        "Folk",
+        "Folk-Rock",
+        "National Folk",
+        "Swing",
+        "Fast Fusion",
+        "Bebob",
+        "Latin",
+        "Revival",
+        "Celtic",
+        "Bluegrass",
+        "Avantgarde",
+        "Gothic Rock",
+        "Progessive Rock",
+        "Psychedelic Rock",
+        "Symphonic Rock",
+        "Slow Rock",
+        "Big Band",
+        "Chorus",
+        "Easy Listening",
+        "Acoustic",
+        "Humour",
+        "Speech",
+        "Chanson",
+        "Opera",
+        "Chamber Music",
+        "Sonata",
+        "Symphony",
+        "Booty Bass",
+        "Primus",
+        "Porn Groove",
+        "Satire",
+        "Slow Jam",
+        "Club",
+        "Tango",
+        "Samba",
+        "Folklore",
+        "Ballad",
+        "Power Ballad",
+        "Rhythmic Soul",
+        "Freestyle",
+        "Duet",
+        "Punk Rock",
+        "Drum Solo",
+        "A capella",
+        "Euro-House",
+        "Dance Hall",
+        "Goa",
+        "Drum & Bass",
+        "Club-House",
+        "Hardcore",
+        "Terror",
+        "Indie",
+        "BritPop",
+        "Negerpunk",
+        "Polsk Punk",
+        "Beat",
+        "Christian Gangsta Rap",
+        "Heavy Metal",
+        "Black Metal",
+        "Crossover",
+        "Contemporary Christian",
+        "Christian Rock",
+        "Merengue",
+        "Salsa",
+        "Trash Metal",
+        "Anime",
+        "JPop",
+        "Synthpop",
     };
     return names;
 }
@@ -216,9 +344,7 @@ QString GenreNameOf(unsigned index)
 
 int GenreIndexOf(const QString &name)
 {
-    const auto fold = [](char16_t c) -> char16_t {
-        return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-    };
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
     const QStringList &names = GenreNames();
     for (int i = 0; i < names.size(); ++i) {
         const QString &candidate = names.at(i);
@@ -233,15 +359,9 @@ int GenreIndexOf(const QString &name)
     return 254;
 }
 
-void FillGenreList(QStringList &list)
-{
-    list = GenreNames();
-}
+void FillGenreList(QStringList &list) { list = GenreNames(); }
 
-TID3v1::TID3v1()
-{
-    Reset();
-}
+TID3v1::TID3v1() { Reset(); }
 
 void TID3v1::Reset()
 {
@@ -347,34 +467,16 @@ bool TID3v1::SaveToFile(const QString &fileName)
     return file.flush();
 }
 
-void TID3v1::SetTitle(const QString &value)
-{
-    FTitle = CutTo(TrimTrailing(value), 30);
-}
+void TID3v1::SetTitle(const QString &value) { FTitle = CutTo(TrimTrailing(value), 30); }
 
-void TID3v1::SetArtist(const QString &value)
-{
-    FArtist = CutTo(TrimTrailing(value), 30);
-}
+void TID3v1::SetArtist(const QString &value) { FArtist = CutTo(TrimTrailing(value), 30); }
 
-void TID3v1::SetAlbum(const QString &value)
-{
-    FAlbum = CutTo(TrimTrailing(value), 30);
-}
+void TID3v1::SetAlbum(const QString &value) { FAlbum = CutTo(TrimTrailing(value), 30); }
 
-void TID3v1::SetYear(const QString &value)
-{
-    FYear = CutTo(TrimTrailing(value), 4);
-}
+void TID3v1::SetYear(const QString &value) { FYear = CutTo(TrimTrailing(value), 4); }
 
-void TID3v1::SetComment(const QString &value)
-{
-    FComment = CutTo(TrimTrailing(value), 30);
-}
+void TID3v1::SetComment(const QString &value) { FComment = CutTo(TrimTrailing(value), 30); }
 
-void TID3v1::SetGenreID(quint8 value)
-{
-    FGenreID = value;
-}
+void TID3v1::SetGenreID(quint8 value) { FGenreID = value; }
 
 } // namespace wc

@@ -9,9 +9,9 @@ class QIODevice;
 namespace wc {
 
 // The classic genre table of ID3v1 (and of numeric ID3v2 genres).
-extern const QStringList &GenreNames();      // the 148 names, index 0..147
-QString GenreNameOf(unsigned index);          // empty for 148 and above
-int GenreIndexOf(const QString &name);        // 254 when none
+extern const QStringList &GenreNames(); // the 148 names, index 0..147
+QString GenreNameOf(unsigned index);    // empty for 148 and above
+int GenreIndexOf(const QString &name);  // 254 when none
 void FillGenreList(QStringList &list);
 
 // The 128-byte tag at the end of an MP3 file, versions 1.0 and 1.1.
@@ -29,14 +29,14 @@ public:
     bool SaveToFile(const QString &fileName);
 
     bool Exists() const { return FExists; }
-    quint8 Version() const { return FVersion; }    // 1 = v1.0, 2 = v1.1
+    quint8 Version() const { return FVersion; } // 1 = v1.0, 2 = v1.1
     const QString &Title() const { return FTitle; }
     const QString &Artist() const { return FArtist; }
     const QString &Album() const { return FAlbum; }
     const QString &Year() const { return FYear; }
     const QString &Comment() const { return FComment; }
-    quint8 Track() const { return FTrack; }        // 0 = none
-    quint8 GenreID() const { return FGenreID; }    // 255 = none
+    quint8 Track() const { return FTrack; }     // 0 = none
+    quint8 GenreID() const { return FGenreID; } // 255 = none
 
     void SetTitle(const QString &value);
     void SetArtist(const QString &value);

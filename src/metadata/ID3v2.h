@@ -23,7 +23,7 @@ public:
 
     bool Exists() const { return FExists; }
     quint8 VersionID() const { return FVersionID; }
-    qint32 Size() const { return FSize; }          // whole tag in bytes, 0 without one
+    qint32 Size() const { return FSize; } // whole tag in bytes, 0 without one
     const QString &Title() const { return FTitle; }
     const QString &Artist() const { return FArtist; }
     const QString &Album() const { return FAlbum; }

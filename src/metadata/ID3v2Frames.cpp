@@ -29,7 +29,7 @@ constexpr quint8 kV4DataLength = 0x01;
 
 struct SlotIds {
     const char *current; // major versions 3 and 4
-    const char *old; // major version 2
+    const char *old;     // major version 2
 };
 constexpr std::array<SlotIds, kSlotCount> kSlotIds = {{
     {"TIT2", "TT2"},

@@ -73,9 +73,9 @@ bool IsReadableVersion(quint8 version);
 
 struct RawFrame {
     QByteArray id;
-    quint8 status = 0; // first flag byte
-    quint8 format = 0; // second flag byte
-    QByteArray data; // as stored, possibly only its start
+    quint8 status = 0;    // first flag byte
+    quint8 format = 0;    // second flag byte
+    QByteArray data;      // as stored, possibly only its start
     bool complete = true; // the whole frame lies within the tag
 };
 

@@ -230,9 +230,7 @@ std::optional<QByteArray> Reencode(const QByteArray &body, const char *layout)
             pos = end + 1;
             break;
         }
-        case 'S':
-            takeString(true);
-            break;
+        case 'S': takeString(true); break;
         case '*':
             while (pos < body.size())
                 takeString(false);

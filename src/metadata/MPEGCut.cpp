@@ -14,7 +14,7 @@ struct FrameHeader {
     int size = 0;
     int samples = 0;
     int sampleRate = 0;
-    int sideInfo = 0;   // bytes of side information after the 4-byte header
+    int sideInfo = 0; // bytes of side information after the 4-byte header
 };
 
 // Layer III headers only: that is what the encoder writes.
@@ -22,8 +22,8 @@ bool parseHeader(const uchar *p, FrameHeader &frame)
 {
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
         return false;
-    const int version = (p[1] >> 3) & 3;   // 0: 2.5, 2: 2, 3: 1
-    const int layer = (p[1] >> 1) & 3;     // 1: III
+    const int version = (p[1] >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
+    const int layer = (p[1] >> 1) & 3;   // 1: III
     const int bitrateIndex = p[2] >> 4;
     const int rateIndex = (p[2] >> 2) & 3;
     const int padding = (p[2] >> 1) & 1;
@@ -79,7 +79,7 @@ bool CutMpegAudio(const QString &path, double fromSeconds, double toSeconds)
     FrameHeader frame;
     while (at + 4 <= audioEnd) {
         if (!parseHeader(reinterpret_cast<const uchar *>(bytes.constData() + at), frame)) {
-            ++at;   // resynchronise on junk
+            ++at; // resynchronise on junk
             continue;
         }
         if (at + frame.size > audioEnd)
@@ -94,7 +94,7 @@ bool CutMpegAudio(const QString &path, double fromSeconds, double toSeconds)
         at += frame.size;
     }
     if (kept.size() == audioStart)
-        return false;   // nothing of the audio would remain
+        return false; // nothing of the audio would remain
     kept.append(bytes.mid(audioEnd));
 
     QSaveFile out(path);

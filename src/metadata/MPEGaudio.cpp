@@ -22,11 +22,11 @@ constexpr qint64 LastStart = TMPEGaudio::BlockSize / 2;
 // kbit/s by [MPEG 1 / MPEG 2 and 2.5][Layer I, II, III][bit-rate index].
 constexpr quint16 BitRates[2][3][16] = {
     {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
     {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
 };
 
 // Hz by [version][sampling index]; the reserved version and index 3 give 0.
@@ -37,15 +37,9 @@ constexpr quint16 SampleRates[4][4] = {
     {44100, 48000, 32000, 0},
 };
 
-bool IsValidVersion(const FrameInfo &f)
-{
-    return f.Version <= MPEG1 && f.Version != 1;
-}
+bool IsValidVersion(const FrameInfo &f) { return f.Version <= MPEG1 && f.Version != 1; }
 
-bool IsValidLayer(const FrameInfo &f)
-{
-    return f.Layer >= LayerIII && f.Layer <= LayerI;
-}
+bool IsValidLayer(const FrameInfo &f) { return f.Layer >= LayerIII && f.Layer <= LayerI; }
 
 quint16 TableBitRate(const FrameInfo &f)
 {
@@ -145,10 +139,7 @@ VBRData FindVBR(const QByteArray &block, qint64 p)
 
 } // namespace
 
-TMPEGaudio::TMPEGaudio()
-{
-    Reset();
-}
+TMPEGaudio::TMPEGaudio() { Reset(); }
 
 void TMPEGaudio::Reset()
 {
@@ -274,8 +265,8 @@ quint16 TMPEGaudio::BitRate() const
     const int coefficient = Coefficient(FFrame);
     const quint16 sampleRate = TableSampleRate(FFrame);
     if (FVBR.Found && FVBR.Frames > 0 && coefficient > 0) {
-        const double average =
-            (double(FVBR.Bytes) / FVBR.Frames - PaddingBytes(FFrame)) * sampleRate / coefficient / 1000;
+        const double average
+            = (double(FVBR.Bytes) / FVBR.Frames - PaddingBytes(FFrame)) * sampleRate / coefficient / 1000;
         // Ties go to the even neighbour; nearbyint does so in the default
         // rounding mode. Header values are not trusted to give a sane range.
         return quint16(qBound(0.0, std::nearbyint(average), 65535.0));
@@ -283,10 +274,7 @@ quint16 TMPEGaudio::BitRate() const
     return TableBitRate(FFrame);
 }
 
-quint16 TMPEGaudio::SampleRate() const
-{
-    return TableSampleRate(FFrame);
-}
+quint16 TMPEGaudio::SampleRate() const { return TableSampleRate(FFrame); }
 
 QString TMPEGaudio::ChannelMode() const
 {
@@ -309,8 +297,8 @@ double TMPEGaudio::Duration() const
         return double(FVBR.Frames) * Coefficient(FFrame) * 8 / sampleRate;
     // Only a crafted file can put its first frame inside the ID3v1 tag; it
     // lasts no time rather than a negative one.
-    const qint64 audioBytes =
-        qMax<qint64>(0, FFileLength - FID3v2.Size() - (FID3v1.Exists() ? 128 : 0) - FFrame.Position);
+    const qint64 audioBytes
+        = qMax<qint64>(0, FFileLength - FID3v2.Size() - (FID3v1.Exists() ? 128 : 0) - FFrame.Position);
     return double(audioBytes) / bitRate / 1000 * 8;
 }
 

@@ -22,13 +22,13 @@ struct VBRData {
 // version, reserved sampling index, and a mode beyond the four real ones.
 struct FrameInfo {
     bool Found = false;
-    qint32 Position = 0;        // offset within the block it was found in
-    quint8 Version = 1;         // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
-    quint8 Layer = 0;           // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
+    qint32 Position = 0; // offset within the block it was found in
+    quint8 Version = 1;  // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+    quint8 Layer = 0;    // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
     quint16 BitrateIndex = 0;
     quint16 SamplingIndex = 3;
     quint8 PaddingBit = 0;
-    quint8 Mode = 4;            // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    quint8 Mode = 4; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
 };
 
 // Analyses an MP3 file: both tags, the first frame, a VBR header, and from
@@ -58,10 +58,10 @@ public:
     TID3v2 &ID3v2() { return FID3v2; }
     const TID3v2 &ID3v2() const { return FID3v2; }
 
-    quint16 BitRate() const;       // kbit/s; the average for VBR files
-    quint16 SampleRate() const;    // Hz
-    QString ChannelMode() const;   // "Unknown" without a frame
-    double Duration() const;       // seconds
+    quint16 BitRate() const;     // kbit/s; the average for VBR files
+    quint16 SampleRate() const;  // Hz
+    QString ChannelMode() const; // "Unknown" without a frame
+    double Duration() const;     // seconds
 
 private:
     bool ReadBlock(QIODevice &device, qint64 offset, QByteArray &block, bool &complete);

@@ -39,11 +39,21 @@ QChar FoldAccent(QChar c)
 bool IsDropped(QChar c)
 {
     switch (c.unicode()) {
-    case u'"': case u'%': case u'\'': case u'*': case u',': case u'.': case u':':
-    case u'<': case u'>': case u'?': case u'`': case u'|': case 0x00B4: // ´
+    case u'"':
+    case u'%':
+    case u'\'':
+    case u'*':
+    case u',':
+    case u'.':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'`':
+    case u'|':
+    case 0x00B4: // ´
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -146,27 +156,17 @@ QString Capitalise(const QString &text, bool dashToSpace)
 {
     QString s = TrimBlanks(Normalise(text, dashToSpace)).toLower();
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (i == 0 || s.at(i - 1) == u' ' || s.at(i - 1) == u'(' || s.at(i - 1) == u','
-            || s.at(i - 1) == u'-')
+        if (i == 0 || s.at(i - 1) == u' ' || s.at(i - 1) == u'(' || s.at(i - 1) == u',' || s.at(i - 1) == u'-')
             s[i] = s.at(i).toUpper();
     }
     return s;
 }
 
-QString NormaliseArtist(const QString &text)
-{
-    return StripParens(NormaliseUpper(text, true));
-}
+QString NormaliseArtist(const QString &text) { return StripParens(NormaliseUpper(text, true)); }
 
-QString NormaliseTitle(const QString &text)
-{
-    return Capitalise(text, true);
-}
+QString NormaliseTitle(const QString &text) { return Capitalise(text, true); }
 
-QString CapitaliseName(const QString &text)
-{
-    return Capitalise(text, false);
-}
+QString CapitaliseName(const QString &text) { return Capitalise(text, false); }
 
 bool IsVariousArtists(const QString &text)
 {
@@ -175,8 +175,8 @@ bool IsVariousArtists(const QString &text)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - u'a' + u'A');
     }
-    static const char *const contained[] = {"VARIOUS", "ARTISTS", "VARIOUS ARTIST", "UNBEKANNT",
-                                            "VERSCHIEDENE", "DIVERSE", "SAMPLER", "GEMISCHT"};
+    static const char *const contained[]
+        = {"VARIOUS", "ARTISTS", "VARIOUS ARTIST", "UNBEKANNT", "VERSCHIEDENE", "DIVERSE", "SAMPLER", "GEMISCHT"};
     for (const char *word : contained) {
         if (upper.contains(QLatin1String(word)))
             return true;
@@ -198,25 +198,13 @@ QString CapToken(const QString &text, int n)
     return result.isEmpty() && field.moreFollows ? QStringLiteral("*") : result;
 }
 
-QString TokenFromFileName(const QString &path, int n)
-{
-    return Token(FileNameWithoutExt(path), n);
-}
+QString TokenFromFileName(const QString &path, int n) { return Token(FileNameWithoutExt(path), n); }
 
-QString TokenFromPath(const QString &path, int n)
-{
-    return Token(PathWithoutDrive(path), n);
-}
+QString TokenFromPath(const QString &path, int n) { return Token(PathWithoutDrive(path), n); }
 
-QString CapTokenFromFileName(const QString &path, int n)
-{
-    return CapToken(FileNameWithoutExt(path), n);
-}
+QString CapTokenFromFileName(const QString &path, int n) { return CapToken(FileNameWithoutExt(path), n); }
 
-QString CapTokenFromPath(const QString &path, int n)
-{
-    return CapToken(PathWithoutDrive(path), n);
-}
+QString CapTokenFromPath(const QString &path, int n) { return CapToken(PathWithoutDrive(path), n); }
 
 QString StripDrive(const QString &path)
 {

@@ -28,8 +28,8 @@ QString NormaliseUpper(const QString &text, bool dashToSpace);
 QString Capitalise(const QString &text, bool dashToSpace);
 
 QString NormaliseArtist(const QString &text);
-QString NormaliseTitle(const QString &text);   // album names too
-QString CapitaliseName(const QString &text);   // playlist names: dashes kept
+QString NormaliseTitle(const QString &text); // album names too
+QString CapitaliseName(const QString &text); // playlist names: dashes kept
 
 // Names such as "Various Artists", "Sampler 2006" or "VA" that stand for a
 // compilation rather than one artist.
@@ -67,7 +67,6 @@ QString CutFileStem(const QString &stem, int maxChars, int maxUtf8Bytes = 200);
 // "Artist - Title.MP3".
 QString SongFileName(const QString &artist, const QString &title, const QString &ext = SongFileExt);
 // "007 - Artist - Title.MP3": at least three digits, so the names sort in order.
-QString NumberedSongFileName(int n, const QString &artist, const QString &title,
-                             const QString &ext = SongFileExt);
+QString NumberedSongFileName(int n, const QString &artist, const QString &title, const QString &ext = SongFileExt);
 
 } // namespace wc

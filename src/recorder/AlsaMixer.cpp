@@ -14,7 +14,7 @@ namespace {
 
 // ALSA reports a machine without a card on stderr; the silent mixer covers
 // that case, so the messages are only noise.
-void quietAlsaErrors(const char *, int, const char *, int, const char *, ...) {}
+void quietAlsaErrors(const char *, int, const char *, int, const char *, ...) { }
 
 } // namespace
 
@@ -87,7 +87,10 @@ std::unique_ptr<TAlsaMixer> TAlsaMixer::Open(int device)
     return std::unique_ptr<TAlsaMixer>(new TAlsaMixer(std::move(impl)));
 }
 
-TAlsaMixer::TAlsaMixer(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+TAlsaMixer::TAlsaMixer(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
 TAlsaMixer::~TAlsaMixer() = default;
 
 int TAlsaMixer::MasterLeft() const { return d->Read(SND_MIXER_SCHN_FRONT_LEFT); }

@@ -8,13 +8,13 @@ namespace wc {
 
 namespace {
 // Longest wait for the next period before the pump looks again.
-constexpr std::chrono::milliseconds kWait{200};
+constexpr std::chrono::milliseconds kWait {200};
 // Queued audio beyond this is dropped: the consumer has stalled.
 constexpr size_t kMaxQueuedSeconds = 10;
 } // namespace
 
-CaptureDecoder::CaptureDecoder(std::unique_ptr<engine::ICaptureSource> source, int sampleRate, int channels,
-                               int periodMs, PeriodCallback period)
+CaptureDecoder::CaptureDecoder(
+    std::unique_ptr<engine::ICaptureSource> source, int sampleRate, int channels, int periodMs, PeriodCallback period)
     : m_source(std::move(source))
     , m_sampleRate(sampleRate)
     , m_channels(channels)
@@ -32,9 +32,9 @@ CaptureDecoder::~CaptureDecoder()
 
 bool CaptureDecoder::Start()
 {
-    return m_source
-        && m_source->Start(m_sampleRate, m_channels, m_periodMs,
-                           [this](const float *samples, int frames) { return Captured(samples, frames); });
+    return m_source && m_source->Start(m_sampleRate, m_channels, m_periodMs, [this](const float *samples, int frames) {
+        return Captured(samples, frames);
+    });
 }
 
 bool CaptureDecoder::Captured(const float *samples, int frames)

@@ -3,7 +3,6 @@
 #include "recorder/engine/CaptureSource.h"
 #include "recorder/engine/Decoder.h"
 
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -23,7 +22,7 @@ public:
     using PeriodCallback = std::function<void(int left, int right)>;
 
     CaptureDecoder(std::unique_ptr<engine::ICaptureSource> source, int sampleRate, int channels, int periodMs,
-                   PeriodCallback period);
+        PeriodCallback period);
     ~CaptureDecoder() override;
 
     bool Start();
@@ -52,7 +51,7 @@ private:
     std::condition_variable m_ready;
     std::deque<float> m_queue;
     bool m_aborted = false;
-    std::atomic<qint64> m_framesRead{0};
+    std::atomic<qint64> m_framesRead {0};
 };
 
 } // namespace wc

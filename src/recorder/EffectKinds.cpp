@@ -20,8 +20,7 @@ void fromBlock(const engine::EffectParamBlock &block, std::array<qint32, 6> &wor
     std::copy(std::begin(block.words), std::end(block.words), words.begin());
 }
 
-template <typename Dsp>
-bool apply(engine::IDsp &dsp, const std::array<qint32, 6> &words)
+template<typename Dsp> bool apply(engine::IDsp &dsp, const std::array<qint32, 6> &words)
 {
     auto *typed = dynamic_cast<Dsp *>(&dsp);
     if (!typed)
@@ -30,8 +29,7 @@ bool apply(engine::IDsp &dsp, const std::array<qint32, 6> &words)
     return true;
 }
 
-template <typename Dsp>
-bool read(const engine::IDsp &dsp, std::array<qint32, 6> &words)
+template<typename Dsp> bool read(const engine::IDsp &dsp, std::array<qint32, 6> &words)
 {
     const auto *typed = dynamic_cast<const Dsp *>(&dsp);
     if (!typed)

@@ -10,7 +10,7 @@ public:
     int MasterLeft() const override { return m_left; }
     int MasterRight() const override { return m_right; }
     void SetMasterVolume(int left, int right) override;
-    void SetDevice(int) override {}
+    void SetDevice(int) override { }
     bool Poll() override { return false; }
 
 private:

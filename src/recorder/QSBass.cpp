@@ -222,17 +222,12 @@ bool TQSBASSPlayer::OpenChannel(int slot, const QString &path)
     switch (kind) {
     case ckUrlMP3:
     case ckUrlWMA:
-    case ckUrlStream:
-        opened = OpenNetworkSlot(slot, kind, path);
-        break;
+    case ckUrlStream: opened = OpenNetworkSlot(slot, kind, path); break;
     case ckFileMP3:
     case ckFileWMA:
     case ckCDTrack:
-    case ckFileM4P:
-        opened = OpenFileSlot(slot, kind, path);
-        break;
-    default:
-        return false; // not playable: no error event
+    case ckFileM4P: opened = OpenFileSlot(slot, kind, path); break;
+    default: return false; // not playable: no error event
     }
     if (!opened) {
         ClearSlot(slot);
@@ -241,8 +236,8 @@ bool TQSBASSPlayer::OpenChannel(int slot, const QString &path)
     return true;
 }
 
-void TQSBASSPlayer::InstallSlot(int slot, std::unique_ptr<engine::Channel> channel, TBassChannelKind kind,
-                                const QString &path)
+void TQSBASSPlayer::InstallSlot(
+    int slot, std::unique_ptr<engine::Channel> channel, TBassChannelKind kind, const QString &path)
 {
     TBassChannel &target = *SlotAt(slot);
     target.Handle = std::move(channel);
@@ -278,8 +273,8 @@ engine::ChannelSyncs TQSBASSPlayer::SlotSyncs(int slot, quint64 generation)
     return syncs;
 }
 
-bool TQSBASSPlayer::StartChannel(int slot, quint64 generation, std::unique_ptr<engine::IDecoder> decoder,
-                                 TBassChannelKind kind, const QString &path)
+bool TQSBASSPlayer::StartChannel(
+    int slot, quint64 generation, std::unique_ptr<engine::IDecoder> decoder, TBassChannelKind kind, const QString &path)
 {
     m_slots[size_t(slot)].Generation = generation;
     auto output = MakeOutput();
@@ -287,8 +282,8 @@ bool TQSBASSPlayer::StartChannel(int slot, quint64 generation, std::unique_ptr<e
         DoError();
         return false;
     }
-    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
-                                                     OutputChannels(), SlotSyncs(slot, generation));
+    auto channel = std::make_unique<engine::Channel>(
+        std::move(decoder), std::move(output), OutputSampleRate(), OutputChannels(), SlotSyncs(slot, generation));
     InstallSlot(slot, std::move(channel), kind, path);
     return true;
 }

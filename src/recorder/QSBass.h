@@ -30,37 +30,63 @@ enum TBassSampleRateType { Hz11025, Hz22050, Hz44100 };
 enum TBassResolutionType { Bit8, Bit16 };
 enum TBassModeType { mono, stereo };
 enum TBassEncodeType { enMP3, enOGG, enWMA, enWAV };
-enum TBassBitrateType { BRate32, BRate64, BRate96, BRate128, BRate160, BRate192, BRate224, BRate256, BRate288, BRate320 };
+enum TBassBitrateType {
+    BRate32,
+    BRate64,
+    BRate96,
+    BRate128,
+    BRate160,
+    BRate192,
+    BRate224,
+    BRate256,
+    BRate288,
+    BRate320
+};
 enum TBassFloatConvType { Conv8, Conv16, Conv24, Conv32 };
 
 // What a slot plays.
 enum TBassChannelKind : quint8 {
-    ckNone = 0, ckFileMP3 = 1, ckUrlMP3 = 2, ckFileWMA = 3, ckUrlWMA = 4,
-    ckUrlStream = 5, ckCDTrack = 6, ckInput = 7, ckFileM4P = 8
+    ckNone = 0,
+    ckFileMP3 = 1,
+    ckUrlMP3 = 2,
+    ckFileWMA = 3,
+    ckUrlWMA = 4,
+    ckUrlStream = 5,
+    ckCDTrack = 6,
+    ckInput = 7,
+    ckFileM4P = 8
 };
 
 // Effects a slot can carry (bit numbers of TBassChannel::Effects).
-enum TBassEffectKind { efEqualizer = 0, efFlanger = 1, efEcho = 2, efReverb = 3, efChorus = 4, efCompressor = 5, efDistortion = 6 };
+enum TBassEffectKind {
+    efEqualizer = 0,
+    efFlanger = 1,
+    efEcho = 2,
+    efReverb = 3,
+    efChorus = 4,
+    efCompressor = 5,
+    efDistortion = 6
+};
 
 // The shared parameter block of the effects: six 32-bit words. Equaliser:
 // band index, sample rate, bandwidth (float), 0, centre Hz (float), gain dB
 // (float); the other effects use the first two words.
 struct TBassEffectParams {
-    std::array<qint32, 6> Words{};
+    std::array<qint32, 6> Words {};
     float FloatAt(int i) const;
     void SetFloat(int i, float value);
 };
 
 struct TBassChannel {
-    std::unique_ptr<engine::Channel> Handle;   // null: the slot is free
+    std::unique_ptr<engine::Channel> Handle; // null: the slot is free
     quint8 Kind = ckNone;
     TBassChannelStatus Status = csClose;
-    quint8 Effects = 0;                        // bits by TBassEffectKind
+    quint8 Effects = 0; // bits by TBassEffectKind
     std::array<std::vector<std::shared_ptr<engine::IDsp>>, 7> EffectObjects;
     QString FileName;
     bool Encoding = false;
-    quint64 Generation = 0;                    // tells late engine events of an earlier opening apart
-    qint64 StreamBytes = 0;                    // audio bytes of a network stream received so far
+    quint64 Generation = 0; // tells late engine events of an earlier opening apart
+    qint64 StreamBytes = 0; // audio bytes of a network stream received so far
 };
 
 // The player/recorder component: ten numbered slots that open local files and
@@ -124,7 +150,7 @@ public:
     QString CopyExt = QStringLiteral(".MP3");
     QString CurrentTitle;
     QString CopyFile;
-    int CopyState = 0;   // 0 off, 1 armed, 2 writing
+    int CopyState = 0; // 0 off, 1 armed, 2 writing
     int FloorLeft = 0;
     int FloorRight = 0;
     int QuietMs = 0;
@@ -244,7 +270,7 @@ private:
     void ReadIcyHeaders(int slot);
     engine::ChannelSyncs SlotSyncs(int slot, quint64 generation);
     bool StartChannel(int slot, quint64 generation, std::unique_ptr<engine::IDecoder> decoder, TBassChannelKind kind,
-                      const QString &path);
+        const QString &path);
     void InstallSlot(int slot, std::unique_ptr<engine::Channel> channel, TBassChannelKind kind, const QString &path);
     // Engine events, arriving here on the user-interface thread.
     void ChannelEnded(int slot, quint64 generation);
@@ -260,7 +286,7 @@ private:
     // it refuses the song.
     bool AskSongName(int slot);
 
-    std::array<TBassChannel, SlotCount + 1> m_slots;   // index 0 unused
+    std::array<TBassChannel, SlotCount + 1> m_slots; // index 0 unused
     TBassEncodeType m_encoderType = enMP3;
     QString m_programDir;
     QTimer m_levelTimer;

@@ -12,8 +12,7 @@ using qsbass::kNotAvailable;
 namespace {
 
 // The device of a list with the given number, or null.
-template <typename List>
-auto deviceWithIndex(const List &devices, int index) -> decltype(&devices.first())
+template<typename List> auto deviceWithIndex(const List &devices, int index) -> decltype(&devices.first())
 {
     for (const auto &device : devices) {
         if (device.index == index)

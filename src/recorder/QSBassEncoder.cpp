@@ -56,13 +56,13 @@ bool TQSBASSPlayer::StartEncoder(int slot)
     }
     const int bitrate = kBitrates[qBound(0, int(EncoderBitrate), 9)];
     const QString folder = RecordPath.isEmpty() ? QDir(m_programDir).absolutePath() : RecordPath;
-    const QString stem = RecordName.isEmpty()
-        ? QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyhhmmss"))
-        : RecordName;
+    const QString stem
+        = RecordName.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyhhmmss")) : RecordName;
     QString command = EncoderCommand;
     for (const QString &value : {EncoderOptions, QString::number(bitrate), folder, stem, EncoderExt}) {
-        const qsizetype at = std::min(command.indexOf(QLatin1String("%s")) < 0 ? command.size() : command.indexOf(QLatin1String("%s")),
-                                      command.indexOf(QLatin1String("%d")) < 0 ? command.size() : command.indexOf(QLatin1String("%d")));
+        const qsizetype at
+            = std::min(command.indexOf(QLatin1String("%s")) < 0 ? command.size() : command.indexOf(QLatin1String("%s")),
+                command.indexOf(QLatin1String("%d")) < 0 ? command.size() : command.indexOf(QLatin1String("%d")));
         if (at >= command.size())
             break;
         command.replace(at, 2, value);

@@ -50,8 +50,8 @@ void TQSBASSPlayer::StartLineRecording(bool autoStart)
     if (RecordChannel < 0)
         return;
     StopChannel(RecordChannel);
-    std::unique_ptr<engine::ICaptureSource> source =
-        CaptureFactory ? CaptureFactory() : engine::CreateCaptureSource(InputDevice);
+    std::unique_ptr<engine::ICaptureSource> source
+        = CaptureFactory ? CaptureFactory() : engine::CreateCaptureSource(InputDevice);
     if (!source) {
         ClearSlot(RecordChannel);
         DoError();
@@ -61,8 +61,8 @@ void TQSBASSPlayer::StartLineRecording(bool autoStart)
     const quint64 generation = ++m_generation;
     m_slots[size_t(slot)].Generation = generation;
     QPointer<TQSBASSPlayer> self(this);
-    auto decoder = std::make_unique<CaptureDecoder>(
-        std::move(source), OutputSampleRate(), OutputChannels(), LevelPeriod, [self, slot, generation](int left, int right) {
+    auto decoder = std::make_unique<CaptureDecoder>(std::move(source), OutputSampleRate(), OutputChannels(),
+        LevelPeriod, [self, slot, generation](int left, int right) {
             if (self)
                 post(self, [self, slot, generation, left, right] {
                     if (self && self->SlotAt(slot)->Generation == generation && self->SlotAt(slot)->Handle)
@@ -74,8 +74,8 @@ void TQSBASSPlayer::StartLineRecording(bool autoStart)
     syncs.ended = nullptr; // a capture has no end of its own
     // The input is recorded, not played back: the output consumes silently.
     auto output = std::unique_ptr<engine::IOutputDevice>(std::make_unique<engine::NullOutputDevice>(false));
-    auto channel = std::make_unique<engine::Channel>(std::move(decoder), std::move(output), OutputSampleRate(),
-                                                     OutputChannels(), std::move(syncs));
+    auto channel = std::make_unique<engine::Channel>(
+        std::move(decoder), std::move(output), OutputSampleRate(), OutputChannels(), std::move(syncs));
     if (!capture->Start()) {
         ClearSlot(slot);
         DoError();

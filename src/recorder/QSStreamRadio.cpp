@@ -11,7 +11,9 @@ namespace wc {
 // Radio
 
 TQSStreamRadio::TQSStreamRadio(QObject *parent)
-    : QObject(parent), m_player(std::make_unique<TQSBASSPlayer>()), m_resolver(std::make_unique<TStationResolver>())
+    : QObject(parent)
+    , m_player(std::make_unique<TQSBASSPlayer>())
+    , m_resolver(std::make_unique<TStationResolver>())
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &TQSStreamRadio::TimerTick);
@@ -116,8 +118,8 @@ void TQSStreamRadio::SetState(TQSRadioStateType state)
         OnStateChange(m_playerType, state);
 }
 
-void TQSStreamRadio::SetText(QString &field, const QString &text,
-                             const std::function<void(TQSRadioPlayerType, const QString &)> &event)
+void TQSStreamRadio::SetText(
+    QString &field, const QString &text, const std::function<void(TQSRadioPlayerType, const QString &)> &event)
 {
     if (field == text)
         return;
@@ -198,8 +200,7 @@ bool TQSStreamRadio::PlayURL(const QString &url, int bitrate)
     }
     switch (m_playerType) {
     case pt_WMP:
-    case pt_Real:
-        return PlayResolvedRoute(url);
+    case pt_Real: return PlayResolvedRoute(url);
     case pt_Bass:
         SetState(rs_Connecting);
         if (!m_title.isEmpty())
@@ -215,8 +216,7 @@ bool TQSStreamRadio::PlayURL(const QString &url, int bitrate)
         if (OnSamplerate)
             OnSamplerate(pt_Extern, bitrate, true);
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 

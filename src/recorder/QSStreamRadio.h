@@ -17,8 +17,14 @@ class TStationResolver;
 enum TQSRadioPlayerType { pt_Extern = 0, pt_Bass = 1, pt_WMP = 2, pt_Real = 3, pt_QT = 4 };
 
 enum TQSRadioStateType {
-    rs_closed = 0, rs_Connecting = 1, rs_Loading = 2, rs_playing = 3,
-    rs_waiting = 4, rs_ended = 5, rs_recordwait = 6, rs_recording = 7
+    rs_closed = 0,
+    rs_Connecting = 1,
+    rs_Loading = 2,
+    rs_playing = 3,
+    rs_waiting = 4,
+    rs_ended = 5,
+    rs_recordwait = 6,
+    rs_recording = 7
 };
 
 // Tunes in to one internet radio address at a time and reports a common set
@@ -106,8 +112,8 @@ public:
 private:
     void AttachPlayer();
     void SetState(TQSRadioStateType state);
-    void SetText(QString &field, const QString &text,
-                 const std::function<void(TQSRadioPlayerType, const QString &)> &event);
+    void SetText(
+        QString &field, const QString &text, const std::function<void(TQSRadioPlayerType, const QString &)> &event);
     void PlayerStateChanged(TBassChannelStatus status);
     void PlayerError(const QString &text);
     bool PlayResolvedRoute(const QString &url);
@@ -126,7 +132,7 @@ private:
     bool m_wmpBuffering = false;
     bool m_wmpInstalled = false, m_realInstalled = false;
     bool m_bassReady = false, m_wmpReady = false, m_realReady = false;
-    quint64 m_generation = 0;   // tells a late resolution of an earlier station apart
+    quint64 m_generation = 0; // tells a late resolution of an earlier station apart
 };
 
 } // namespace wc

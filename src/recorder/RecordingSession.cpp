@@ -25,8 +25,9 @@ QString musicFolder() { return QDir(Settings().MusicDir()).absolutePath(); }
 } // namespace
 
 RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *parent)
-    : QObject(parent), m_radio(std::make_unique<TQSStreamRadio>()),
-      m_mixer(mixer ? std::move(mixer) : CreateAudioMixer())
+    : QObject(parent)
+    , m_radio(std::make_unique<TQSStreamRadio>())
+    , m_mixer(mixer ? std::move(mixer) : CreateAudioMixer())
 {
     RecordingClock = [this] {
         const TQSBASSPlayer &player = m_radio->Player();
@@ -66,7 +67,8 @@ void RecordingSession::Done()
 
 QString RecordingSession::TargetFile(const QString &artist, const QString &title)
 {
-    const QString stem = CutFileStem(SafeFileNamePart(artist) + QStringLiteral(" - ") + SafeFileNamePart(title), kMaxStem);
+    const QString stem
+        = CutFileStem(SafeFileNamePart(artist) + QStringLiteral(" - ") + SafeFileNamePart(title), kMaxStem);
     return musicFolder() + QLatin1Char('/') + stem + QStringLiteral(".MP3");
 }
 
@@ -77,8 +79,7 @@ TBassBitrateType RecordingSession::BitrateFor(int kbps)
         TBassBitrateType rate;
     };
     static constexpr std::array<Band, 9> bands = {{{64, BRate64}, {96, BRate96}, {128, BRate128}, {160, BRate160},
-                                                   {192, BRate192}, {224, BRate224}, {256, BRate256},
-                                                   {288, BRate288}, {999, BRate320}}};
+        {192, BRate192}, {224, BRate224}, {256, BRate256}, {288, BRate288}, {999, BRate320}}};
     if (kbps < 33 || kbps > 999)
         return BRate32;
     for (const Band &band : bands) {
@@ -95,8 +96,8 @@ TBassBitrateType RecordingSession::BitrateFor(int kbps)
 void RecordingSession::NameSong(QString &path, QString &name, bool &doEncode)
 {
     path = musicFolder();
-    const QString candidate = m_namingWish ? TargetFile(m_wishArtist, m_wishTitle)
-                                           : TargetFile(m_artistText, m_titleText);
+    const QString candidate
+        = m_namingWish ? TargetFile(m_wishArtist, m_wishTitle) : TargetFile(m_artistText, m_titleText);
     if (QFileInfo::exists(candidate)) {
         m_recordFile.clear();
         doEncode = false;
@@ -127,9 +128,8 @@ void RecordingSession::AttachRadio()
 {
     TQSStreamRadio &radio = *m_radio;
     radio.OnDuration = [this](TQSRadioPlayerType, int seconds) { DurationChanged(seconds); };
-    radio.OnLiveState = [this](TQSRadioPlayerType, bool live, qint64 duration) {
-        m_knownDuration = live ? 0 : int(duration);
-    };
+    radio.OnLiveState
+        = [this](TQSRadioPlayerType, bool live, qint64 duration) { m_knownDuration = live ? 0 : int(duration); };
     radio.OnStateChange = [this](TQSRadioPlayerType, TQSRadioStateType state) { RadioStateChanged(state); };
     radio.OnTitleChange = [this](TQSRadioPlayerType route, const QString &text) {
         if (route == pt_Bass) {
@@ -170,9 +170,8 @@ void RecordingSession::AttachPlayer()
         if (!m_recordFile.isEmpty())
             emit recorderStateChanged(int(state));
     };
-    player.OnRecorderNewSong = [this](int, QString &path, QString &name, bool &doEncode) {
-        NameSong(path, name, doEncode);
-    };
+    player.OnRecorderNewSong
+        = [this](int, QString &path, QString &name, bool &doEncode) { NameSong(path, name, doEncode); };
     player.OnRecorderEndSong = [this](int, const QString &file) {
         m_recordFile = file;
         FinishSong();
@@ -192,21 +191,27 @@ void RecordingSession::RadioStateChanged(TQSRadioStateType state)
     // resolved and the stream it names is open: the recording starts then,
     // so the song playing at tune-in is not lost.
     if (state == rs_playing && m_recordingDeferred)
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_recordingDeferred && m_tuned && !m_closing) {
-                m_recordingDeferred = false;
-                StartRecording();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_recordingDeferred && m_tuned && !m_closing) {
+                    m_recordingDeferred = false;
+                    StartRecording();
+                }
+            },
+            Qt::QueuedConnection);
     // The station ended or dropped on its own: the song is complete with
     // what was recorded, and the catcher decides whether to keep it. Left
     // alone, the recording would never be handed over and the search cycle
     // would wait for this station for ever.
     if ((state == rs_ended || state == rs_closed) && m_tuned && !m_closing)
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_tuned && !m_closing)
-                FinishSong();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_tuned && !m_closing)
+                    FinishSong();
+            },
+            Qt::QueuedConnection);
 }
 
 void RecordingSession::DurationChanged(int seconds)
@@ -281,8 +286,8 @@ RecordingSession::TuneResult RecordingSession::TuneCurrent()
         return TuneResult::Failed;
     emit playingChanged(true);
     if (RecordingWanted()) {
-        const bool resolving = (m_radio->PlayerType() == pt_WMP || m_radio->PlayerType() == pt_Real)
-                               && m_radio->PlayingURL().isEmpty();
+        const bool resolving
+            = (m_radio->PlayerType() == pt_WMP || m_radio->PlayerType() == pt_Real) && m_radio->PlayingURL().isEmpty();
         if (resolving)
             m_recordingDeferred = true;
         else
@@ -309,7 +314,7 @@ void RecordingSession::StartRecording()
 
     if (Settings().VirtualDevice()) {
         m_boundaries = TSongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
-                                        double(Settings().CutSearchSeconds())});
+            double(Settings().CutSearchSeconds())});
         m_boundaries.Start(m_wishTitle);
         m_namingWish = true;
         m_recordStart = player.StreamSeconds(player.CurrentChannel);

@@ -35,10 +35,10 @@ public:
     static constexpr int GraceSeconds = 3;
 
     enum class TuneResult {
-        NoStation,   // the list is empty or nothing is selected
-        Tuned,       // a station plays (or is being connected)
-        AllExist,    // every station's song exists already; none plays
-        Failed,      // the selected station could not be opened
+        NoStation, // the list is empty or nothing is selected
+        Tuned,     // a station plays (or is being connected)
+        AllExist,  // every station's song exists already; none plays
+        Failed,    // the selected station could not be opened
     };
 
     explicit RecordingSession(std::unique_ptr<TAudioMixer> mixer = nullptr, QObject *parent = nullptr);
@@ -94,12 +94,12 @@ signals:
     // What the panel shows.
     void artistChanged(const QString &text);
     void titleChanged(const QString &text);
-    void radioStateChanged(int state);            // TQSRadioStateType
-    void recorderStateChanged(int state);         // TBassRecorderStatus, while a file records
+    void radioStateChanged(int state);    // TQSRadioStateType
+    void recorderStateChanged(int state); // TBassRecorderStatus, while a file records
     void sampleRateChanged(int kbps, bool stereo);
     void playTimeChanged(int seconds);
-    void levelsChanged(int left, int right);      // 0..32768 of the recorded slot
-    void playingChanged(bool playing);            // a station plays: Stop may be used
+    void levelsChanged(int left, int right); // 0..32768 of the recorded slot
+    void playingChanged(bool playing);       // a station plays: Stop may be used
     void displayReset();
 
 private:
@@ -120,16 +120,16 @@ private:
     std::unique_ptr<TAudioMixer> m_mixer;
     TQSRadioList m_stations;
     TSongBoundaries m_boundaries;
-    double m_recordStart = 0;     // stream seconds at the start of the recording
+    double m_recordStart = 0; // stream seconds at the start of the recording
 
     QString m_recordFile;
     QString m_artistText, m_titleText;
     int m_knownDuration = 0;
-    bool m_tuned = false;           // a station of ours plays (or tries to)
-    bool m_closing = false;         // we close the radio ourselves
-    bool m_namingWish = false;      // the stream recording of the wished song starts
+    bool m_tuned = false;      // a station of ours plays (or tries to)
+    bool m_closing = false;    // we close the radio ourselves
+    bool m_namingWish = false; // the stream recording of the wished song starts
     bool m_streamRecording = false;
-    bool m_recordingDeferred = false;   // starts once the resolved stream plays
+    bool m_recordingDeferred = false; // starts once the resolved stream plays
     QString m_wishArtist, m_wishTitle;
 };
 

@@ -31,8 +31,14 @@ constexpr int kSmoothing = 3;
 
 } // namespace
 
-TSongBoundaries::TSongBoundaries() : m_options(Options()) {}
-TSongBoundaries::TSongBoundaries(Options options) : m_options(options) {}
+TSongBoundaries::TSongBoundaries()
+    : m_options(Options())
+{
+}
+TSongBoundaries::TSongBoundaries(Options options)
+    : m_options(options)
+{
+}
 
 void TSongBoundaries::Start(const QString &title)
 {
@@ -61,10 +67,7 @@ void TSongBoundaries::Announcement(double at, const QString &text)
         m_songEnd = at;
 }
 
-void TSongBoundaries::Level(double at, int left, int right)
-{
-    m_levels.push_back({at, std::max(left, right)});
-}
+void TSongBoundaries::Level(double at, int left, int right) { m_levels.push_back({at, std::max(left, right)}); }
 
 bool TSongBoundaries::ShouldFinish(double now) const
 {
@@ -133,7 +136,7 @@ std::vector<TSongBoundaries::Stretch> TSongBoundaries::QuietStretches(double fro
         }
         if (sample.level <= typical * kGapShare) {
             if (!open)
-                open = Stretch{sample.at - period, sample.at};
+                open = Stretch {sample.at - period, sample.at};
             else
                 open->to = sample.at;
         } else {
@@ -155,7 +158,8 @@ std::optional<double> TSongBoundaries::GapCut(double mark) const
         // A gap reaching out of the window is not one the announcement marks.
         if (stretch.from < mark - window - 1e-6 || stretch.to > mark + window + 1e-6)
             continue;
-        const double distance = mark < stretch.from ? stretch.from - mark : (mark > stretch.to ? mark - stretch.to : 0.0);
+        const double distance
+            = mark < stretch.from ? stretch.from - mark : (mark > stretch.to ? mark - stretch.to : 0.0);
         if (!nearest || distance < nearestDistance) {
             nearest = stretch;
             nearestDistance = distance;

@@ -25,7 +25,7 @@ public:
     struct Options {
         double paddingSeconds = 4;
         double maxSongSeconds = 15 * 60;
-        double searchSeconds = 6;   // before and after a mark, for the gap
+        double searchSeconds = 6; // before and after a mark, for the gap
     };
     struct Cut {
         double from = 0;

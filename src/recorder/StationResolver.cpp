@@ -24,9 +24,15 @@ bool isAudioStream(const QNetworkReply &reply)
         return true;
     const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString().toLower();
     static const QStringList streamTypes = {
-        QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3"), QStringLiteral("audio/aac"),
-        QStringLiteral("audio/aacp"), QStringLiteral("audio/ogg"), QStringLiteral("application/ogg"),
-        QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/flac"), QStringLiteral("audio/wav"),
+        QStringLiteral("audio/mpeg"),
+        QStringLiteral("audio/mp3"),
+        QStringLiteral("audio/aac"),
+        QStringLiteral("audio/aacp"),
+        QStringLiteral("audio/ogg"),
+        QStringLiteral("application/ogg"),
+        QStringLiteral("audio/x-ms-wma"),
+        QStringLiteral("audio/flac"),
+        QStringLiteral("audio/wav"),
     };
     for (const QString &stream : streamTypes) {
         if (type.startsWith(stream))
@@ -49,8 +55,8 @@ QStringList attributeValues(const QString &text, const QString &pattern)
 QStringList plsEntries(const QStringList &lines)
 {
     QMap<int, QString> files;
-    static const QRegularExpression fileLine(QStringLiteral("^\\s*File(\\d+)\\s*=\\s*(.+)$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fileLine(
+        QStringLiteral("^\\s*File(\\d+)\\s*=\\s*(.+)$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString &line : lines) {
         if (const auto match = fileLine.match(line); match.hasMatch())
             files.insert(match.captured(1).toInt(), match.captured(2).trimmed());
@@ -73,7 +79,11 @@ QStringList plainEntries(const QStringList &lines)
 
 } // namespace
 
-TStationResolver::TStationResolver(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+TStationResolver::TStationResolver(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
 
 TStationResolver::~TStationResolver() { Cancel(); }
 
@@ -94,12 +104,13 @@ QStringList TStationResolver::ParsePlaylist(const QByteArray &document, const QU
     const QString head = text.left(512).trimmed().toLower();
     QStringList entries;
     if (head.contains(QLatin1String("<asx"))) {
-        entries = attributeValues(text, QStringLiteral("<(?:ref|entryref)\\s[^>]*href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+        entries
+            = attributeValues(text, QStringLiteral("<(?:ref|entryref)\\s[^>]*href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
     } else if (head.contains(QLatin1String("<smil"))) {
         entries = attributeValues(
             text, QStringLiteral("<(?:audio|video|ref|media|source)\\s[^>]*src\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
     } else if (head.startsWith(QLatin1Char('<'))) {
-        return {};   // a web page, not a playlist
+        return {}; // a web page, not a playlist
     } else {
         const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
         entries = head.startsWith(QLatin1String("[playlist]")) ? plsEntries(lines) : plainEntries(lines);

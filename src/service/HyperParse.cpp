@@ -28,26 +28,23 @@ constexpr char16_t kBlank = u' ';
 
 // The Latin-1 entities of HTML 4, in code order from 160 (nbsp) to 255 (yuml).
 using namespace Qt::Literals::StringLiterals;
-constexpr std::array<QLatin1StringView, 96> kLatin1Entities = {
-    "nbsp"_L1,   "iexcl"_L1,  "cent"_L1,   "pound"_L1,  "curren"_L1, "yen"_L1,    "brvbar"_L1, "sect"_L1,
-    "uml"_L1,    "copy"_L1,   "ordf"_L1,   "laquo"_L1,  "not"_L1,    "shy"_L1,    "reg"_L1,    "macr"_L1,
-    "deg"_L1,    "plusmn"_L1, "sup2"_L1,   "sup3"_L1,   "acute"_L1,  "micro"_L1,  "para"_L1,   "middot"_L1,
-    "cedil"_L1,  "sup1"_L1,   "ordm"_L1,   "raquo"_L1,  "frac14"_L1, "frac12"_L1, "frac34"_L1, "iquest"_L1,
-    "Agrave"_L1, "Aacute"_L1, "Acirc"_L1,  "Atilde"_L1, "Auml"_L1,   "Aring"_L1,  "AElig"_L1,  "Ccedil"_L1,
-    "Egrave"_L1, "Eacute"_L1, "Ecirc"_L1,  "Euml"_L1,   "Igrave"_L1, "Iacute"_L1, "Icirc"_L1,  "Iuml"_L1,
-    "ETH"_L1,    "Ntilde"_L1, "Ograve"_L1, "Oacute"_L1, "Ocirc"_L1,  "Otilde"_L1, "Ouml"_L1,   "times"_L1,
-    "Oslash"_L1, "Ugrave"_L1, "Uacute"_L1, "Ucirc"_L1,  "Uuml"_L1,   "Yacute"_L1, "THORN"_L1,  "szlig"_L1,
-    "agrave"_L1, "aacute"_L1, "acirc"_L1,  "atilde"_L1, "auml"_L1,   "aring"_L1,  "aelig"_L1,  "ccedil"_L1,
-    "egrave"_L1, "eacute"_L1, "ecirc"_L1,  "euml"_L1,   "igrave"_L1, "iacute"_L1, "icirc"_L1,  "iuml"_L1,
-    "eth"_L1,    "ntilde"_L1, "ograve"_L1, "oacute"_L1, "ocirc"_L1,  "otilde"_L1, "ouml"_L1,   "divide"_L1,
-    "oslash"_L1, "ugrave"_L1, "uacute"_L1, "ucirc"_L1,  "uuml"_L1,   "yacute"_L1, "thorn"_L1,  "yuml"_L1};
+constexpr std::array<QLatin1StringView, 96> kLatin1Entities = {"nbsp"_L1, "iexcl"_L1, "cent"_L1, "pound"_L1,
+    "curren"_L1, "yen"_L1, "brvbar"_L1, "sect"_L1, "uml"_L1, "copy"_L1, "ordf"_L1, "laquo"_L1, "not"_L1, "shy"_L1,
+    "reg"_L1, "macr"_L1, "deg"_L1, "plusmn"_L1, "sup2"_L1, "sup3"_L1, "acute"_L1, "micro"_L1, "para"_L1, "middot"_L1,
+    "cedil"_L1, "sup1"_L1, "ordm"_L1, "raquo"_L1, "frac14"_L1, "frac12"_L1, "frac34"_L1, "iquest"_L1, "Agrave"_L1,
+    "Aacute"_L1, "Acirc"_L1, "Atilde"_L1, "Auml"_L1, "Aring"_L1, "AElig"_L1, "Ccedil"_L1, "Egrave"_L1, "Eacute"_L1,
+    "Ecirc"_L1, "Euml"_L1, "Igrave"_L1, "Iacute"_L1, "Icirc"_L1, "Iuml"_L1, "ETH"_L1, "Ntilde"_L1, "Ograve"_L1,
+    "Oacute"_L1, "Ocirc"_L1, "Otilde"_L1, "Ouml"_L1, "times"_L1, "Oslash"_L1, "Ugrave"_L1, "Uacute"_L1, "Ucirc"_L1,
+    "Uuml"_L1, "Yacute"_L1, "THORN"_L1, "szlig"_L1, "agrave"_L1, "aacute"_L1, "acirc"_L1, "atilde"_L1, "auml"_L1,
+    "aring"_L1, "aelig"_L1, "ccedil"_L1, "egrave"_L1, "eacute"_L1, "ecirc"_L1, "euml"_L1, "igrave"_L1, "iacute"_L1,
+    "icirc"_L1, "iuml"_L1, "eth"_L1, "ntilde"_L1, "ograve"_L1, "oacute"_L1, "ocirc"_L1, "otilde"_L1, "ouml"_L1,
+    "divide"_L1, "oslash"_L1, "ugrave"_L1, "uacute"_L1, "ucirc"_L1, "uuml"_L1, "yacute"_L1, "thorn"_L1, "yuml"_L1};
 
 // Entity names are at most six ASCII characters: packed into one number
 // (a byte per character) they are found by a binary search.
 constexpr qsizetype kLongestEntityName = 6;
 
-template <typename Text>
-quint64 packedName(Text name)
+template<typename Text> quint64 packedName(Text name)
 {
     quint64 key = 0;
     for (qsizetype i = 0; i < name.size(); ++i)
@@ -63,8 +60,8 @@ struct EntityKey {
 
 std::vector<EntityKey> entityKeys()
 {
-    std::vector<EntityKey> keys = {{packedName("quot"_L1), 34}, {packedName("amp"_L1), 38},
-                                   {packedName("lt"_L1), 60},   {packedName("gt"_L1), 62}};
+    std::vector<EntityKey> keys = {
+        {packedName("quot"_L1), 34}, {packedName("amp"_L1), 38}, {packedName("lt"_L1), 60}, {packedName("gt"_L1), 62}};
     for (std::size_t i = 0; i < kLatin1Entities.size(); ++i)
         keys.push_back({packedName(kLatin1Entities[i]), 160 + int(i)});
     std::sort(keys.begin(), keys.end());
@@ -82,7 +79,7 @@ int namedReferenceCode(QStringView name)
     }
     static const std::vector<EntityKey> keys = entityKeys();
     const quint64 key = packedName(name);
-    const auto found = std::lower_bound(keys.begin(), keys.end(), EntityKey{key, 0});
+    const auto found = std::lower_bound(keys.begin(), keys.end(), EntityKey {key, 0});
     return found != keys.end() && found->key == key ? found->code : -1;
 }
 
@@ -101,10 +98,10 @@ int numericReferenceCode(QStringView digits)
     }
     int code = 0;
     for (const QChar c : digits) {
-        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - u'0'
-                          : base == 16 && c.unicode() >= u'a' && c.unicode() <= u'f' ? c.unicode() - u'a' + 10
-                          : base == 16 && c.unicode() >= u'A' && c.unicode() <= u'F' ? c.unicode() - u'A' + 10
-                                                                                     : -1;
+        const int digit = c.isDigit() && c.unicode() < 128             ? c.unicode() - u'0'
+            : base == 16 && c.unicode() >= u'a' && c.unicode() <= u'f' ? c.unicode() - u'a' + 10
+            : base == 16 && c.unicode() >= u'A' && c.unicode() <= u'F' ? c.unicode() - u'A' + 10
+                                                                       : -1;
         if (digit < 0)
             return -1;
         code = code * base + digit;
@@ -303,7 +300,7 @@ void parseTag(QStringView tag, THtmlInfo &info, StringPool &pool)
             comment.chop(1);
         while (!comment.isEmpty() && (comment.back() == kBlank || comment.back() == u'-'))
             comment.chop(1);
-        info.Params.push_back(THtmlParameter{comment.toString(), QString(), QString()});
+        info.Params.push_back(THtmlParameter {comment.toString(), QString(), QString()});
         return;
     }
     QVarLengthArray<QStringView, 16> tokens;
@@ -461,7 +458,7 @@ private:
     std::size_t m_used = 0; // elements of this run so far
     const int m_keepAliveMs;
     std::vector<char16_t> &m_buffer; // its size is the capacity in use
-    qsizetype m_length = 0;           // characters of the current element
+    qsizetype m_length = 0;          // characters of the current element
     // A new pool for every run: one kept from an earlier page was measured
     // slower, its strings being long out of the processor's cache.
     StringPool m_pool;

@@ -59,10 +59,7 @@ TQSHttp::TQSHttp(QNetworkAccessManager *network, QObject *parent)
 
 TQSHttp::~TQSHttp() = default;
 
-void TQSHttp::SetDefaults()
-{
-    m_userAgent = kDefaultUserAgent;
-}
+void TQSHttp::SetDefaults() { m_userAgent = kDefaultUserAgent; }
 
 bool TQSHttp::GetUrl(const QString &url)
 {
@@ -180,14 +177,15 @@ bool TQSHttp::fetch(const QString &address, QByteArray &body)
             m_reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::socketStartedConnecting, &loop, [&transfer] { transfer.sinceLastActivity.restart(); });
+    connect(
+        reply, &QNetworkReply::socketStartedConnecting, &loop, [&transfer] { transfer.sinceLastActivity.restart(); });
     connect(reply, &QNetworkReply::redirected, &loop, [&transfer] { transfer.sinceLastActivity.restart(); });
     connect(reply, &QNetworkReply::requestSent, &loop, [this, &transfer] { noteConnected(transfer); });
     connect(reply, &QNetworkReply::metaDataChanged, &loop, [this, &transfer] { noteAnswerHead(transfer); });
     connect(reply, &QNetworkReply::downloadProgress, &loop,
-            [this, &transfer](qint64 received, qint64) { noteDownload(transfer, received); });
+        [this, &transfer](qint64 received, qint64) { noteDownload(transfer, received); });
     connect(reply, &QNetworkReply::uploadProgress, &loop,
-            [this, &transfer](qint64 sent, qint64 total) { noteUpload(transfer, sent, total); });
+        [this, &transfer](qint64 sent, qint64 total) { noteUpload(transfer, sent, total); });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     keepAlive.start();

@@ -25,10 +25,7 @@ QStringView withoutLeadingBlanks(QStringView text)
     return text.sliced(i);
 }
 
-QString quoted(const QString &value)
-{
-    return QLatin1Char('"') + value + QLatin1Char('"');
-}
+QString quoted(const QString &value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
 
 } // namespace
 
@@ -171,8 +168,8 @@ bool TQSHttpParser::GetInternHREFinList(const QString &url, QStringList &list)
     return ok;
 }
 
-bool TQSHttpParser::GetTEXTinList(const QString &url, QStringList &list, const QString &startText,
-                                  const QString &endText)
+bool TQSHttpParser::GetTEXTinList(
+    const QString &url, QStringList &list, const QString &startText, const QString &endText)
 {
     list.clear();
     if (!InitParser(url))
@@ -205,7 +202,7 @@ bool TQSHttpParser::GetTAGSinList(const QString &url, QStringList &list, const Q
             continue;
         const int number = int(i) + 1;
         list.append(QString::asprintf("Tag  (%3d) : ", number)
-                    + quoted(element.IsTag ? element.TagName : QStringLiteral("-- is not a Tag --")));
+            + quoted(element.IsTag ? element.TagName : QStringLiteral("-- is not a Tag --")));
         list.append(QString::asprintf("Text (%3d) : ", number) + quoted(element.Text));
         for (std::size_t p = 0; p < element.Params.size(); ++p) {
             const THtmlParameter &param = element.Params[p];

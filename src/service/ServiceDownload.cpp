@@ -9,7 +9,8 @@
 namespace wc {
 
 TServiceDownload::TServiceDownload(QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_network(network ? network : &ServiceNetwork())
+    : QObject(parent)
+    , m_network(network ? network : &ServiceNetwork())
 {
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);

@@ -46,7 +46,8 @@ QStringList AnswerLines(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return {};
@@ -99,9 +100,6 @@ int LoadStationList(const QStringList &lines, TQSRadioList &stations)
     return stations.Count();
 }
 
-bool WishListEmpty(const QString &pageSource)
-{
-    return !pageSource.contains(QLatin1String("GridViewWishlist_"));
-}
+bool WishListEmpty(const QString &pageSource) { return !pageSource.contains(QLatin1String("GridViewWishlist_")); }
 
 } // namespace wc::ServiceExchange

@@ -12,11 +12,11 @@ class TQSRadioList;
 namespace ServiceExchange {
 
 enum class Answer {
-    Empty,             // nothing (or not valid UTF-8): ignored
-    RadioList,         // the first line begins with <ASX VERSION="3.0">
-    SignedIn,          // the text holds "Name : "
-    NotAuthenticated,  // the first line begins with "not authenticated"
-    Other              // anything else: ignored
+    Empty,            // nothing (or not valid UTF-8): ignored
+    RadioList,        // the first line begins with <ASX VERSION="3.0">
+    SignedIn,         // the text holds "Name : "
+    NotAuthenticated, // the first line begins with "not authenticated"
+    Other             // anything else: ignored
 };
 
 // The answer's bytes as text lines; empty when they are not valid UTF-8.

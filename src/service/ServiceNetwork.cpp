@@ -3,8 +3,8 @@
 #include "config/ZephraSettings.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -96,7 +96,7 @@ void ensureNetwork()
         return;
     g_network = new QNetworkAccessManager(QCoreApplication::instance());
     g_cookies = new TSharedCookieJar;
-    g_network->setCookieJar(g_cookies);   // the manager owns the jar
+    g_network->setCookieJar(g_cookies); // the manager owns the jar
     ApplyServiceProxy();
 }
 
@@ -114,8 +114,7 @@ void ApplyServiceProxy()
         return;
     if (HasSettings() && !Settings().ProxyServer().isEmpty())
         g_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, Settings().ProxyServer(),
-                                          quint16(Settings().ProxyPort()), Settings().ProxyUser(),
-                                          Settings().ProxyPassword()));
+            quint16(Settings().ProxyPort()), Settings().ProxyUser(), Settings().ProxyPassword()));
     else
         g_network->setProxyFactory(new SystemProxies);
 }

@@ -24,8 +24,7 @@ QString PasswordDigest(const QString &password)
     const QString trimmed = password.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(ServiceBytes(trimmed), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(ServiceBytes(trimmed), QCryptographicHash::Md5).toHex());
 }
 
 QString EncodeLoginName(const QString &name)
@@ -71,8 +70,8 @@ QUrl ServiceAddress(const QString &format, const QVariantList &arguments)
 
 QUrl LoginRequest(const QString &serviceUrl, const QString &name, const QString &digest)
 {
-    return ServiceAddress(serviceUrl + QStringLiteral("CatcheryStart.aspx?P1=%s&P2=%s"),
-                          {FilterLoginName(name), digest});
+    return ServiceAddress(
+        serviceUrl + QStringLiteral("CatcheryStart.aspx?P1=%s&P2=%s"), {FilterLoginName(name), digest});
 }
 
 } // namespace wc::ServiceSession

@@ -45,15 +45,15 @@ protected:
         demo = std::make_unique<DemoService>(config);
         ASSERT_TRUE(demo->Start()) << demo->ErrorString().toStdString();
         fixture.writeProgramFile("Wavecatchery.srv",
-                                 Scramble(demo->BaseUrl() + "/client/", TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
+            Scramble(demo->BaseUrl() + "/client/", TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
         fixture.writeProgramFile("Wavecatchery.Ini",
-                                 QStringLiteral("[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n"
-                                                "[PATHES]\nMusic=%1\nPlayLists=%2\n"
-                                                "[SERVICE]\nWebServer=%3\nClientServer=%3\n"
-                                                "[RECORDER]\nMinDuration=3\nSongPadding=1\nVirtualDevice=1\n"
-                                                "[LOGIN]\nName=demo\n")
-                                     .arg(music(), fixture.home("Playlists"), demo->BaseUrl())
-                                     .toUtf8());
+            QStringLiteral("[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n"
+                           "[PATHES]\nMusic=%1\nPlayLists=%2\n"
+                           "[SERVICE]\nWebServer=%3\nClientServer=%3\n"
+                           "[RECORDER]\nMinDuration=3\nSongPadding=1\nVirtualDevice=1\n"
+                           "[LOGIN]\nName=demo\n")
+                .arg(music(), fixture.home("Playlists"), demo->BaseUrl())
+                .toUtf8());
         SettingsEnvironment env = fixture.environment();
         env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
         settings = std::make_unique<TZephraSettings>(env);
@@ -66,8 +66,8 @@ protected:
         QObject::connect(catcher.get(), &Catcher::songFiled, [this](int outcome, const QString &file, int) {
             filed << QStringLiteral("%1:%2").arg(outcome).arg(QFileInfo(file).fileName());
         });
-        QObject::connect(catcher.get(), &Catcher::songExists,
-                         [this](const QString &file) { exists << QFileInfo(file).fileName(); });
+        QObject::connect(
+            catcher.get(), &Catcher::songExists, [this](const QString &file) { exists << QFileInfo(file).fileName(); });
     }
 
     void TearDown() override
@@ -131,8 +131,10 @@ TEST_F(CatcherFlow, SignsInRecordsTheWishedSongAndFilesIt)
     ASSERT_TRUE(WaitUntil([this] { return !catcher->Session().RecordFile().isEmpty(); }, 10000));
     EXPECT_EQ(catcher->Session().RecordFile(), songFile());
     ASSERT_TRUE(waitForFiling(1));
-    EXPECT_EQ(filed, QStringList{QStringLiteral("%1:%2").arg(int(RecordingFiler::Outcome::Kept)).arg(QFileInfo(songFile()).fileName())});
-    EXPECT_EQ(playlistFiles(), QStringList{songFile()});
+    EXPECT_EQ(filed,
+        QStringList {
+            QStringLiteral("%1:%2").arg(int(RecordingFiler::Outcome::Kept)).arg(QFileInfo(songFile()).fileName())});
+    EXPECT_EQ(playlistFiles(), QStringList {songFile()});
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(songFile()));
     EXPECT_EQ(tag.Title(), kTitle);

@@ -18,10 +18,13 @@ public:
         QStringList calls;
         bool online = false;
         bool wishListEmpty = false;
-        Done pending;   // the request waiting for its answer
+        Done pending; // the request waiting for its answer
     };
 
-    explicit FakeServiceLink(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit FakeServiceLink(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
 
     bool Probe(const QString &, int) override
     {
@@ -38,8 +41,9 @@ public:
     void FetchPage(const QString &, Done done) override
     {
         m_state->calls << "refresh";
-        done(true, m_state->wishListEmpty ? QByteArray("<table></table>")
-                                          : QByteArray("<table id=\"GridViewWishlist_1\"></table>"));
+        done(true,
+            m_state->wishListEmpty ? QByteArray("<table></table>")
+                                   : QByteArray("<table id=\"GridViewWishlist_1\"></table>"));
     }
     bool FetchingPage() const override { return false; }
     void CancelAll() override

@@ -9,11 +9,12 @@ using wc::test::TempDir;
 TEST(MessageTable, DecodesEntitiesOnceAndBackslashN)
 {
     TempDir dir;
-    dir.write("t.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Variables>\n"
-                       "  <Item Name=\" MSG_Two \" Value=\"first\\nsecond\"/>\n"
-                       "  <Item Name=\"MSG_Amp\" Value=\"&amp;lt;\"/>\n"
-                       "  <Item Name=\"MSG_Num\" Value=\"&#228;&#x20AC; &quot;q&quot; \"/>\n"
-                       "</Variables>\n");
+    dir.write("t.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Variables>\n"
+        "  <Item Name=\" MSG_Two \" Value=\"first\\nsecond\"/>\n"
+        "  <Item Name=\"MSG_Amp\" Value=\"&amp;lt;\"/>\n"
+        "  <Item Name=\"MSG_Num\" Value=\"&#228;&#x20AC; &quot;q&quot; \"/>\n"
+        "</Variables>\n");
     MessageTable table;
     ASSERT_TRUE(table.loadFile(dir.file("t.xml")));
     EXPECT_EQ(table.value("MSG_Two"), "first\r\nsecond");

@@ -12,7 +12,7 @@ TEST(Scramble, KnownValuesAndRoundTrip)
     // Worked by hand: k = 1047 (sum of the key's bytes), k >> 8 = 4, 'a' = 0x61 -> 0x65.
     EXPECT_TRUE(Scramble("a", key).startsWith("65"));
     for (const QString &text : {QStringLiteral("http://service.example/base"), QStringLiteral("p@ss wörd €"),
-                                QStringLiteral("日本語"), QString(QChar(0)) + "x"}) {
+             QStringLiteral("日本語"), QString(QChar(0)) + "x"}) {
         const QString scrambled = Scramble(text, key);
         EXPECT_EQ(scrambled.size(), text.toUtf8().size() * 2);
         EXPECT_EQ(scrambled, scrambled.toUpper());

@@ -49,14 +49,14 @@ TEST(Settings, ReadsEveryApplicationKey)
 {
     SettingsFixture fx;
     fx.writeProgramFile("Wavecatchery.Ini",
-                        "[GLOBAL]\nFirstStart=0\nCheckConnect=0\nLanguage=1\n"
-                        "[DIALOGS]\nWelcome=1\nFirstSong=1\nRecCancel=5\nSongExists=0\n"
-                        "[PATHES]\nMusic=Songs\nPlayLists={mymusic}/Lists\nExport=/mnt/out\n"
-                        "[PLAYLIST]\nFormat=4\nDuplicates=1\n[SETTINGS]\nAutoWish=1\nAutoRecord=0\n"
-                        "[RECORDER]\nAutoBitrate=0\nVirtualDevice=0\nDevice=Line\nLineInput=2\nInputLevel=80\n"
-                        "Bitrate=5\nEncoder=1\nMinDuration=90\nStillness=abc\nNetBuffer=8000\n"
-                        "[LOGIN]\nAutoLogin=1\nName=anna\nStartWithOS=1\nStartMinimized=1\nStartMainPage=1\nStartRecSongs=1\n"
-                        "[PLAYER]\nDevice=Speakers\nPreview=1\n");
+        "[GLOBAL]\nFirstStart=0\nCheckConnect=0\nLanguage=1\n"
+        "[DIALOGS]\nWelcome=1\nFirstSong=1\nRecCancel=5\nSongExists=0\n"
+        "[PATHES]\nMusic=Songs\nPlayLists={mymusic}/Lists\nExport=/mnt/out\n"
+        "[PLAYLIST]\nFormat=4\nDuplicates=1\n[SETTINGS]\nAutoWish=1\nAutoRecord=0\n"
+        "[RECORDER]\nAutoBitrate=0\nVirtualDevice=0\nDevice=Line\nLineInput=2\nInputLevel=80\n"
+        "Bitrate=5\nEncoder=1\nMinDuration=90\nStillness=abc\nNetBuffer=8000\n"
+        "[LOGIN]\nAutoLogin=1\nName=anna\nStartWithOS=1\nStartMinimized=1\nStartMainPage=1\nStartRecSongs=1\n"
+        "[PLAYER]\nDevice=Speakers\nPreview=1\n");
     const auto s = fx.load();
     EXPECT_FALSE(s->FirstStart());
     EXPECT_FALSE(s->CheckConnect());
@@ -97,7 +97,8 @@ TEST(Settings, ReadsEveryApplicationKey)
 TEST(Settings, IniPathArgumentInAnyCaseLoadsAfterTheDefaultIni)
 {
     SettingsFixture fx;
-    fx.writeProgramFile("Wavecatchery.Ini", "[GLOBAL]\nLastSkin=Blue\nShortDate=yyyy-mm-dd\n[WWW-INTERNET]\nProxyPort=3128\n");
+    fx.writeProgramFile(
+        "Wavecatchery.Ini", "[GLOBAL]\nLastSkin=Blue\nShortDate=yyyy-mm-dd\n[WWW-INTERNET]\nProxyPort=3128\n");
     fx.writeProgramFile("other.ini", "[GLOBAL]\nAutoUpdate=0\n[RECORDER]\nMinDuration=30\n");
     const auto s = fx.load({"-inipath", "{app}\\other.ini"});
     EXPECT_EQ(s->IniFile(), fx.programDir() + "other.ini");
@@ -155,8 +156,8 @@ TEST(Settings, ExpandPath)
         {"/abs/path", "/abs/path"},
         {"D:\\Music", "D:\\Music"},
         {"\\\\server\\share", "\\\\server\\share"},
-        {"{APP}/x", prog + "{APP}/x"},                  // macros are recognised in lower case only
-        {"{APP}/{app}", progNoSlash + "/{app}"},        // ... then the first one in any case is replaced
+        {"{APP}/x", prog + "{APP}/x"},                          // macros are recognised in lower case only
+        {"{APP}/{app}", progNoSlash + "/{app}"},                // ... then the first one in any case is replaced
         {"{mymusic}/{app}", prog + "{mymusic}/" + progNoSlash}, // one macro per call, {app} first
         {"~/x", QDir::homePath() + "/x"},
     };
@@ -259,7 +260,8 @@ TEST(Settings, UserPlacementRule)
 TEST(Settings, LanguageTablesLoadForTheFirstIniAndOnSetLanguage)
 {
     SettingsFixture fx;
-    fx.writeProgramFile("Languages/0/Variables.xml", "<V><Item Name=\"TXT_A\" Value=\"deutsch\"/><Item Name=\"TXT_B\" Value=\"nur deutsch\"/></V>");
+    fx.writeProgramFile("Languages/0/Variables.xml",
+        "<V><Item Name=\"TXT_A\" Value=\"deutsch\"/><Item Name=\"TXT_B\" Value=\"nur deutsch\"/></V>");
     fx.writeProgramFile("Languages/1/Variables.xml", "<V><Item Name=\"TXT_A\" Value=\"english\"/></V>");
     const auto s = fx.load();
     EXPECT_EQ(s->Text("txt_a"), "deutsch");
@@ -274,7 +276,8 @@ TEST(Settings, ServiceAddressFilesAndProbes)
 {
     SettingsFixture fx;
     fx.installed = {"lame", "mpd"};
-    fx.writeProgramFile("Wavecatchery.srv", wc::Scramble("http://example.test/base", "Lumo-Bridge").toLatin1() + "\nsecond line\n");
+    fx.writeProgramFile(
+        "Wavecatchery.srv", wc::Scramble("http://example.test/base", "Lumo-Bridge").toLatin1() + "\nsecond line\n");
     fx.writeProgramFile("Update.Srv", "");
     const auto s = fx.load();
     EXPECT_EQ(s->ReadAddressFile("Wavecatchery.srv"), "http://example.test/base");

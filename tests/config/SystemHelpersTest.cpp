@@ -38,7 +38,11 @@ TEST(SystemHelpers, RunProgramThatCannotStartFailsAtOnceAndLeavesWindowEnabled)
 {
     bool enabled = true;
     int changes = 0;
-    SetMainWindowAccess({[&] { return enabled; }, [&](bool on) { enabled = on; ++changes; }});
+    SetMainWindowAccess({[&] { return enabled; },
+        [&](bool on) {
+            enabled = on;
+            ++changes;
+        }});
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(RunProgram("/no/such/program --x", false, true));
@@ -53,7 +57,11 @@ TEST(SystemHelpers, RunProgramWaitsWithTheMainWindowDisabled)
 {
     bool enabled = true;
     QList<bool> states;
-    SetMainWindowAccess({[&] { return enabled; }, [&](bool on) { enabled = on; states << on; }});
+    SetMainWindowAccess({[&] { return enabled; },
+        [&](bool on) {
+            enabled = on;
+            states << on;
+        }});
     TempDir dir;
     const QString marker = dir.file("done");
     EXPECT_TRUE(RunProgram(QStringLiteral("sh -c \"sleep 0.3; touch '%1'\"").arg(marker), true, true));
@@ -78,7 +86,7 @@ TEST(SystemHelpers, NamesFoldersAndDrives)
         EXPECT_EQ(DiskSize(QDir::tempPath()), -1);
     }
     EXPECT_EQ(DiskSize("/no/such/mount"), -1);
-    QStringList list{"stale"};
+    QStringList list {"stale"};
     const bool any = ListRemovableDrives(list);
     EXPECT_EQ(any, !list.isEmpty());
     EXPECT_FALSE(list.contains("stale"));

@@ -1,5 +1,5 @@
-#include "library/Mp3Fixture.h"
 #include "library/PlayList.h"
+#include "library/Mp3Fixture.h"
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
@@ -57,7 +57,8 @@ TEST(PlayList, TagsWinOverTheFileName)
 {
     TempDir dir;
     const QString song = WriteMp3(dir.file("x - y.mp3"), 200);
-    wc::WriteTags(QStringLiteral("Björk"), QStringLiteral("jóga"), "a comment", "homogenic", "1997", "Pop", song, "enc");
+    wc::WriteTags(
+        QStringLiteral("Björk"), QStringLiteral("jóga"), "a comment", "homogenic", "1997", "Pop", song, "enc");
     TPlayList list;
     list.AddFile(song);
     EXPECT_EQ(list.Artist(), QStringLiteral("BJÖRK"));
@@ -124,14 +125,15 @@ TEST(PlayList, FileFormatReadsSkipsCommentsAndResolvesRelativeLines)
     TempDir dir;
     WriteMp3(dir.file("lists/Rock/A - B.mp3"), 100);
     WriteMp3(dir.file("music/C - D.mp3"), 100);
-    dir.write("lists/x.m3u", "#EXTM3U\r\n#EXTINF:123,A - B\r\nRock/A - B.mp3\n" + dir.file("music/C - D.mp3").toUtf8()
-                                 + "\rE:\\a.mp3\r\n\\\\Server\\Share\\b.mp3\r\n");
+    dir.write("lists/x.m3u",
+        "#EXTM3U\r\n#EXTINF:123,A - B\r\nRock/A - B.mp3\n" + dir.file("music/C - D.mp3").toUtf8()
+            + "\rE:\\a.mp3\r\n\\\\Server\\Share\\b.mp3\r\n");
     TPlayList list;
     list.LoadFromFile(dir.file("lists/x.m3u"));
     EXPECT_EQ(list.FileName(), dir.file("lists/x.m3u"));
     ASSERT_EQ(list.Count(), 4);
-    const QStringList expected = {dir.file("lists/Rock/A - B.mp3"), dir.file("music/C - D.mp3"), "E:\\a.mp3",
-                                  "\\\\Server\\Share\\b.mp3"};
+    const QStringList expected
+        = {dir.file("lists/Rock/A - B.mp3"), dir.file("music/C - D.mp3"), "E:\\a.mp3", "\\\\Server\\Share\\b.mp3"};
     for (int i = 0; i < list.Count(); ++i) {
         list.Select(i);
         EXPECT_EQ(list.FullPath(), expected.at(i)) << i;
@@ -162,8 +164,8 @@ TEST(PlayList, SaveAndLoadKeepEntriesAndEveryFileName)
 {
     TempDir dir;
     TPlayList list;
-    const QStringList names = {QStringLiteral("Ärzte - Schrei nach Liebe.mp3"), QStringLiteral("坂本 - 戦場のメリークリスマス.mp3"),
-                               QStringLiteral("a\\b - c d.mp3")};
+    const QStringList names = {QStringLiteral("Ärzte - Schrei nach Liebe.mp3"),
+        QStringLiteral("坂本 - 戦場のメリークリスマス.mp3"), QStringLiteral("a\\b - c d.mp3")};
     for (const QString &name : names)
         list.AddFile(WriteMp3(dir.file(name), 120));
     list.Select(1);
@@ -249,7 +251,10 @@ TEST(PlayList, CommentPositions)
     EXPECT_EQ(list.Gain(), 256);
     list.SetRating(4);
     EXPECT_EQ(list.Rating(), 0) << "an empty comment text hides the rating";
-    list.Current()->SetCommentText("4" "07" "+012" "rest");
+    list.Current()->SetCommentText("4"
+                                   "07"
+                                   "+012"
+                                   "rest");
     EXPECT_EQ(list.Rating(), 4);
     EXPECT_EQ(list.Situation(), 7);
     EXPECT_EQ(list.Gain(), 12);

@@ -7,7 +7,11 @@
 namespace {
 
 struct Name : wc::TRecord {
-    explicit Name(QString v, QStringList *log = nullptr) : value(std::move(v)), released(log) {}
+    explicit Name(QString v, QStringList *log = nullptr)
+        : value(std::move(v))
+        , released(log)
+    {
+    }
     ~Name() override
     {
         if (released)
@@ -41,7 +45,6 @@ public:
     using TRecords::RemoveRecord;
     QList<int> deletes;
 };
-
 
 } // namespace
 
@@ -95,7 +98,7 @@ TEST(Records, DeleteReleasesAndMovesCursorBack)
     for (const char *v : {"A", "B", "C"})
         list.Append(new Name(v, &released));
     list.Delete(1);
-    EXPECT_EQ(released, QStringList{"B"});
+    EXPECT_EQ(released, QStringList {"B"});
     EXPECT_EQ(list.CurrentIndex(), 0);
     EXPECT_EQ(list.Current(), nullptr);
     list.Delete(7);

@@ -23,9 +23,7 @@ struct TagBytes {
     {
         QByteArray block(128, '\0');
         block.replace(0, 3, "TAG");
-        const auto put = [&block](int offset, const QByteArray &bytes) {
-            block.replace(offset, bytes.size(), bytes);
-        };
+        const auto put = [&block](int offset, const QByteArray &bytes) { block.replace(offset, bytes.size(), bytes); };
         put(3, title);
         put(33, artist);
         put(63, album);
@@ -93,7 +91,7 @@ TEST(Genre, LookupsByIndexAndName)
 
 TEST(Genre, FillGenreListReplacesTheContent)
 {
-    QStringList list{"stale"};
+    QStringList list {"stale"};
     wc::FillGenreList(list);
     EXPECT_EQ(list, wc::GenreNames());
 }
@@ -118,16 +116,16 @@ TEST(ID3v1Read, FileWithoutTagOrTooShort)
 
 TEST(ID3v1Read, VersionAndTrackFromBytes125And126)
 {
-    const QByteArray comment = "abcdefghijklmnopqrstuvwxyz1234";   // 30 bytes
+    const QByteArray comment = "abcdefghijklmnopqrstuvwxyz1234"; // 30 bytes
     struct Case {
         int byte125, byte126;
         quint8 version, track;
         QString comment;
     } cases[] = {
         {0, 7, 2, 7, "abcdefghijklmnopqrstuvwxyz12"},
-        {0, 0, 1, 0, "abcdefghijklmnopqrstuvwxyz12"},   // the zero ends the text
+        {0, 0, 1, 0, "abcdefghijklmnopqrstuvwxyz12"}, // the zero ends the text
         {32, 9, 2, 9, "abcdefghijklmnopqrstuvwxyz12"},
-        {32, 32, 1, 0, "abcdefghijklmnopqrstuvwxyz12"},  // trailing blanks trimmed
+        {32, 32, 1, 0, "abcdefghijklmnopqrstuvwxyz12"}, // trailing blanks trimmed
         {'3', '4', 1, 0, "abcdefghijklmnopqrstuvwxyz1234"},
     };
     for (const Case &c : cases) {
@@ -162,16 +160,20 @@ TEST(ID3v1Read, FieldsTextsAndPadding)
 
 TEST(ID3v1Read, TextIsUtf8WhenValidElseWindows1252)
 {
-    const QByteArray cut = QStringLiteral("ééééééééééééééé").toUtf8();   // 30 bytes
+    const QByteArray cut = QStringLiteral("ééééééééééééééé").toUtf8(); // 30 bytes
     struct Case {
         QByteArray bytes;
         QString text;
     } cases[] = {
-        {"Gr\xF6\xDF" "e \x80", QStringLiteral("Größe €")},
+        {"Gr\xF6\xDF"
+         "e \x80",
+            QStringLiteral("Größe €")},
         {QStringLiteral("Björk ☃").toUtf8(), QStringLiteral("Björk ☃")},
         {"plain ascii", "plain ascii"},
-        {"caf\xE9 \xC3", QStringLiteral("café Ã")},           // broken UTF-8
-        {"\xC3\xA9" "abcdefghijklmnopqrstuvwxyz\xE6\x97", QStringLiteral("éabcdefghijklmnopqrstuvwxyz")},
+        {"caf\xE9 \xC3", QStringLiteral("café Ã")}, // broken UTF-8
+        {"\xC3\xA9"
+         "abcdefghijklmnopqrstuvwxyz\xE6\x97",
+            QStringLiteral("éabcdefghijklmnopqrstuvwxyz")},
         {"abcdefghijklmnopqrstuvwxyz123\xE9", QStringLiteral("abcdefghijklmnopqrstuvwxyz123é")},
         {cut, QStringLiteral("ééééééééééééééé")},
     };
@@ -232,7 +234,7 @@ TEST(ID3v1Write, Utf8IsCutAtACharacterBoundary)
     TempDir dir;
     const QString file = dir.write("song.mp3", Audio(200));
     TID3v1 tag;
-    tag.SetTitle(QString(11, QChar(0x65E5)));   // 33 bytes in UTF-8
+    tag.SetTitle(QString(11, QChar(0x65E5))); // 33 bytes in UTF-8
     ASSERT_TRUE(tag.SaveToFile(file));
     const QByteArray bytes = TempDir::read(file);
     EXPECT_EQ(bytes.mid(200 + 3, 30), QString(10, QChar(0x65E5)).toUtf8());

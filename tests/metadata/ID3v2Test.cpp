@@ -38,17 +38,13 @@ QByteArray Unsynchronise(const QByteArray &bytes)
     QByteArray out;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         out.append(bytes[i]);
-        if (quint8(bytes[i]) == 0xFF && (i + 1 == bytes.size() || quint8(bytes[i + 1]) >= 0xE0
-                                         || bytes[i + 1] == '\0'))
+        if (quint8(bytes[i]) == 0xFF && (i + 1 == bytes.size() || quint8(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == '\0'))
             out.append('\0');
     }
     return out;
 }
 
-QByteArray Frame2(const char *id, const QByteArray &data)
-{
-    return id + BigEndian(quint32(data.size()), 3) + data;
-}
+QByteArray Frame2(const char *id, const QByteArray &data) { return id + BigEndian(quint32(data.size()), 3) + data; }
 
 QByteArray Frame3(const char *id, const QByteArray &data, quint8 status = 0, quint8 format = 0)
 {
@@ -62,14 +58,11 @@ QByteArray Frame4(const char *id, const QByteArray &data, quint8 status = 0, qui
 
 QByteArray Tag(quint8 version, const QByteArray &frames, int padding = 0, quint8 flags = 0)
 {
-    return QByteArray("ID3") + char(version) + '\0' + char(flags)
-        + Synchsafe(quint32(frames.size() + padding)) + frames + QByteArray(padding, '\0');
+    return QByteArray("ID3") + char(version) + '\0' + char(flags) + Synchsafe(quint32(frames.size() + padding)) + frames
+        + QByteArray(padding, '\0');
 }
 
-QByteArray Latin1(const QString &text)
-{
-    return '\0' + text.toLatin1();
-}
+QByteArray Latin1(const QString &text) { return '\0' + text.toLatin1(); }
 
 QByteArray Utf16(const QString &text, bool littleEndian = true, bool bom = true)
 {
@@ -79,7 +72,7 @@ QByteArray Utf16(const QString &text, bool littleEndian = true, bool bom = true)
     for (QChar ch : text) {
         const char low = char(ch.unicode() & 0xFF);
         const char high = char(ch.unicode() >> 8);
-        bytes += littleEndian ? QByteArray{} + low + high : QByteArray{} + high + low;
+        bytes += littleEndian ? QByteArray {} + low + high : QByteArray {} + high + low;
     }
     return bytes;
 }
@@ -124,14 +117,14 @@ std::vector<Frame> Frames(const QByteArray &file)
     std::vector<Frame> frames;
     if (!file.startsWith("ID3\x03"))
         return frames;
-    const qsizetype end = 10 + (qsizetype(file[6]) << 21 | qsizetype(file[7]) << 14
-                                | qsizetype(file[8]) << 7 | qsizetype(file[9]));
+    const qsizetype end
+        = 10 + (qsizetype(file[6]) << 21 | qsizetype(file[7]) << 14 | qsizetype(file[8]) << 7 | qsizetype(file[9]));
     qsizetype pos = 10;
     while (pos + 10 <= end && file[pos] >= 'A' && file[pos] <= 'Z') {
         const qsizetype size = qsizetype(quint8(file[pos + 4])) << 24 | quint8(file[pos + 5]) << 16
             | quint8(file[pos + 6]) << 8 | quint8(file[pos + 7]);
-        frames.push_back({file.mid(pos, 4), quint8(file[pos + 8]), quint8(file[pos + 9]),
-                          file.mid(pos + 10, size), file.mid(pos, 10 + size)});
+        frames.push_back({file.mid(pos, 4), quint8(file[pos + 8]), quint8(file[pos + 9]), file.mid(pos + 10, size),
+            file.mid(pos, 10 + size)});
         pos += 10 + size;
     }
     return frames;
@@ -161,7 +154,7 @@ qint64 TagSize(const QByteArray &file)
 
 ino_t Inode(const QString &file)
 {
-    struct stat info {};
+    struct stat info { };
     ::stat(QFile::encodeName(file).constData(), &info);
     return info.st_ino;
 }
@@ -197,7 +190,7 @@ TEST(ID3v2Read, TagSizeFromTheHeader)
     } cases[] = {
         {Tag(3, frames, 90) + Audio(50), qint32(10 + frames.size() + 90), "Song"},
         {Tag(3, frames, 90, 0x10) + QByteArray(10, 'x') + Audio(50), qint32(20 + frames.size() + 90), "Song"},
-        {Tag(3, frames, 90).left(60), 0, ""},   // claims more than the file holds
+        {Tag(3, frames, 90).left(60), 0, ""}, // claims more than the file holds
         {Tag(7, frames, 90), qint32(10 + frames.size() + 90), ""},
     };
     for (const Case &c : cases) {
@@ -238,13 +231,11 @@ TEST(ID3v2Read, SlotPrecedence)
     // An unknown encoding hides a frame, so its fallback slot speaks; a later
     // frame of one ID replaces an earlier one.
     const TID3v2 tag = LoadBytes(Tag(3,
-        Frame3("TIT2", "\4Hidden") + Frame3("TIT1", Latin1("Group"))
-        + Frame3("TOPE", Latin1("Original Artist"))
-        + Frame3("TALB", Latin1("First")) + Frame3("TALB", Latin1("Second"))
-        + Frame3("TOAL", Latin1("Original Album"))
-        + Frame3("TDRC", Latin1("2004-05-17"))
-        + Frame3("TCOM", Latin1("Composer")) + Frame3("TENC", Latin1("Encoder"))
-        + Frame3("TCOP", Latin1("Rights")) + Frame3("TLAN", Latin1("eng"))));
+        Frame3("TIT2", "\4Hidden") + Frame3("TIT1", Latin1("Group")) + Frame3("TOPE", Latin1("Original Artist"))
+            + Frame3("TALB", Latin1("First")) + Frame3("TALB", Latin1("Second"))
+            + Frame3("TOAL", Latin1("Original Album")) + Frame3("TDRC", Latin1("2004-05-17"))
+            + Frame3("TCOM", Latin1("Composer")) + Frame3("TENC", Latin1("Encoder")) + Frame3("TCOP", Latin1("Rights"))
+            + Frame3("TLAN", Latin1("eng"))));
     EXPECT_EQ(tag.Title(), "Group");
     EXPECT_EQ(tag.Artist(), "Original Artist");
     EXPECT_EQ(tag.Album(), "Second");
@@ -254,8 +245,9 @@ TEST(ID3v2Read, SlotPrecedence)
     EXPECT_EQ(tag.Rights(), "Rights");
     EXPECT_EQ(tag.Language(), "eng");
 
-    const TID3v2 direct = LoadBytes(Tag(3, Frame3("TIT2", Latin1("Title")) + Frame3("TIT1", Latin1("Group"))
-                                           + Frame3("TYER", Latin1("1999")) + Frame3("TDRC", Latin1("2004"))));
+    const TID3v2 direct = LoadBytes(Tag(3,
+        Frame3("TIT2", Latin1("Title")) + Frame3("TIT1", Latin1("Group")) + Frame3("TYER", Latin1("1999"))
+            + Frame3("TDRC", Latin1("2004"))));
     EXPECT_EQ(direct.Title(), "Title");
     EXPECT_EQ(direct.Year(), "1999");
 }
@@ -291,11 +283,12 @@ TEST(ID3v2Read, CommentAndLinkForms)
         {"described only", Frame3("COMM", QByteArray("\0engNote\0Text", 13)), "Text"},
         {"no separator", Frame3("COMM", QByteArray("\0engWhole", 9)), "Whole"},
         {"utf-16", Frame3("COMM", "\1eng" + Utf16("") + QByteArray(2, '\0') + Utf16(QStringLiteral("Schön ☃"))),
-         QStringLiteral("Schön ☃")},
+            QStringLiteral("Schön ☃")},
         {"utf-16 odd description", Frame3("COMM", "\1eng" + Utf16("A") + QByteArray(2, '\0') + Utf16("B")), "B"},
         {"utf-8", Frame3("COMM", QByteArray("\3eng\0", 5) + QStringLiteral("日本").toUtf8()), QStringLiteral("日本")},
-        {"plain beats described", Frame3("COMM", QByteArray("\0eng\0Mine", 9))
-             + Frame3("COMM", QByteArray("\0engOther\0Theirs", 16)), "Mine"},
+        {"plain beats described",
+            Frame3("COMM", QByteArray("\0eng\0Mine", 9)) + Frame3("COMM", QByteArray("\0engOther\0Theirs", 16)),
+            "Mine"},
         {"itunes data is no comment", Frame3("COMM", QByteArray("\0engiTunNORM\0 0000", 18)), ""},
     };
     for (const Case &c : cases)
@@ -303,13 +296,12 @@ TEST(ID3v2Read, CommentAndLinkForms)
 
     EXPECT_EQ(LoadBytes(Tag(3, Frame3("WXXX", QByteArray("\0\0http://a.b/", 13)))).Link(), "http://a.b/");
     EXPECT_EQ(LoadBytes(Tag(3, Frame3("WXXX", "\1" + Utf16("Site") + QByteArray(2, '\0') + "http://c.d/"))).Link(),
-              "http://c.d/");
+        "http://c.d/");
 }
 
 TEST(ID3v2Read, OnlyTheStartOfAFrameIsRead)
 {
-    const TID3v2 tag = LoadBytes(Tag(3, Frame3("TIT2", Latin1(QString(600, 'a')))
-                                        + Frame3("TPE1", Latin1("After"))));
+    const TID3v2 tag = LoadBytes(Tag(3, Frame3("TIT2", Latin1(QString(600, 'a'))) + Frame3("TPE1", Latin1("After"))));
     EXPECT_EQ(tag.Title(), QString(499, 'a'));
     EXPECT_EQ(tag.Artist(), "After");
 }
@@ -318,9 +310,10 @@ TEST(ID3v2Read, Version22)
 {
     const TID3v2 tag = LoadBytes(Tag(2,
         Frame2("TT2", Latin1("Title")) + Frame2("TP1", '\1' + Utf16(QStringLiteral("Björk ☃")))
-        + Frame2("TAL", Latin1("Album")) + Frame2("TRK", Latin1("4/9")) + Frame2("TYE", Latin1("1987"))
-        + Frame2("TCO", Latin1("(13)Pop")) + Frame2("COM", QByteArray("\0eng\0Note", 9))
-        + Frame2("WXX", QByteArray("\0\0http://x/", 11)), 20));
+            + Frame2("TAL", Latin1("Album")) + Frame2("TRK", Latin1("4/9")) + Frame2("TYE", Latin1("1987"))
+            + Frame2("TCO", Latin1("(13)Pop")) + Frame2("COM", QByteArray("\0eng\0Note", 9))
+            + Frame2("WXX", QByteArray("\0\0http://x/", 11)),
+        20));
     EXPECT_EQ(tag.VersionID(), 2);
     EXPECT_EQ(tag.Title(), "Title");
     EXPECT_EQ(tag.Artist(), QStringLiteral("Björk ☃"));
@@ -336,12 +329,11 @@ TEST(ID3v2Read, Version24SynchsafeSizesExtendedHeaderAndUnsynchronisation)
 {
     // 200 bytes: read as a plain number the size would be 328.
     const QByteArray title = Latin1(QString(199, 'q'));
-    const QByteArray artist = Unsynchronise(Latin1(QStringLiteral("ÿàÿ")));   // FF E0 FF
+    const QByteArray artist = Unsynchronise(Latin1(QStringLiteral("ÿàÿ"))); // FF E0 FF
     const QByteArray composer = Synchsafe(8) + Latin1("Bach12 ");
     const QByteArray extended = Synchsafe(6) + QByteArray("\x01\x00", 2);
-    const QByteArray frames = extended + Frame4("TIT2", title)
-        + Frame4("TPE1", artist, 0, 0x02) + Frame4("TCOM", composer, 0, 0x01)
-        + Frame4("TALB", Latin1("Album"));
+    const QByteArray frames = extended + Frame4("TIT2", title) + Frame4("TPE1", artist, 0, 0x02)
+        + Frame4("TCOM", composer, 0, 0x01) + Frame4("TALB", Latin1("Album"));
     const TID3v2 tag = LoadBytes(Tag(4, frames, 30, 0x40) + Audio(20));
     EXPECT_EQ(tag.Title(), QString(199, 'q'));
     EXPECT_EQ(tag.Artist(), QStringLiteral("ÿàÿ"));
@@ -358,8 +350,8 @@ TEST(ID3v2Read, Version24PlainSizesAreTolerated)
     // 300 as a plain number has no byte above 0x7F; read as synchsafe it
     // would be 172 and land inside the text.
     const QByteArray title = Latin1(QString(299, 'x'));
-    const QByteArray frames = "TIT2" + BigEndian(300, 4) + QByteArray(2, '\0') + title
-        + "TPE1" + BigEndian(7, 4) + QByteArray(2, '\0') + Latin1("Artist");
+    const QByteArray frames = "TIT2" + BigEndian(300, 4) + QByteArray(2, '\0') + title + "TPE1" + BigEndian(7, 4)
+        + QByteArray(2, '\0') + Latin1("Artist");
     const TID3v2 tag = LoadBytes(Tag(4, frames, 10));
     EXPECT_EQ(tag.Title(), QString(299, 'x'));
     EXPECT_EQ(tag.Artist(), "Artist");
@@ -380,8 +372,8 @@ TEST(ID3v2Read, CompressedAndEncryptedFramesAreSkipped)
 {
     const TID3v2 tag = LoadBytes(Tag(3,
         Frame3("TIT2", BigEndian(9, 4) + "zzzz", 0, 0x80) + Frame3("TIT1", Latin1("Fallback"))
-        + Frame3("TPE1", "\x01" + Latin1("Secret"), 0, 0x40)
-        + Frame3("TALB", "\x07" + Latin1("Grouped"), 0, 0x20)));
+            + Frame3("TPE1", "\x01" + Latin1("Secret"), 0, 0x40)
+            + Frame3("TALB", "\x07" + Latin1("Grouped"), 0, 0x20)));
     EXPECT_EQ(tag.Title(), "Fallback");
     EXPECT_EQ(tag.Artist(), "");
     EXPECT_EQ(tag.Album(), "Grouped");
@@ -402,7 +394,7 @@ TEST(ID3v2Write, FrameLayout)
     const QByteArray bytes = TempDir::read(file);
     EXPECT_EQ(bytes.left(10), QByteArray("ID3\x03\x00\x00", 6) + Synchsafe(4086));
     const auto frames = Frames(bytes);
-    EXPECT_EQ(Ids(frames), (QList<QByteArray>{"TIT2", "TPE1", "TALB", "COMM"}));
+    EXPECT_EQ(Ids(frames), (QList<QByteArray> {"TIT2", "TPE1", "TALB", "COMM"}));
     EXPECT_EQ(frames[0].whole, QByteArray("TIT2\0\0\0\x02\0\0\0T", 12));
     EXPECT_EQ(frames[1].data, QByteArray("\x01\xFF\xFE\xE5\x65\x2C\x67\0\0", 9));
     EXPECT_EQ(frames[2].data, QByteArray("\x01\xFF\xFE\x03\x26\0\0", 7));
@@ -415,7 +407,10 @@ TEST(ID3v2Write, FrameLayout)
     const auto again = Frames(TempDir::read(file));
     const Frame *comment = Find(again, "COMM");
     ASSERT_TRUE(comment);
-    EXPECT_EQ(comment->data, QByteArray("\x01" "eng\xFF\xFE\0\0\xFF\xFE\x03\x26\0\0", 14));
+    EXPECT_EQ(comment->data,
+        QByteArray("\x01"
+                   "eng\xFF\xFE\0\0\xFF\xFE\x03\x26\0\0",
+            14));
 }
 
 TEST(ID3v2Write, RoundTripOfEveryField)
@@ -427,10 +422,13 @@ TEST(ID3v2Write, RoundTripOfEveryField)
             return text == QStringLiteral("Größe") ? Latin1(value) : '\1' + Utf16(value);
         };
         // Fields without setters come from the file and are written back.
-        const QString file = dir.write("song.mp3", Tag(3,
-            Frame3("TRCK", Latin1("3/12")) + Frame3("TCOM", encoded("Composer " + text))
-            + Frame3("TCOP", encoded("Rights " + text)) + Frame3("TLAN", encoded("Lang " + text))
-            + Frame3("WXXX", QByteArray("\0\0http://example.org/x", 23)), 50) + Audio(3000));
+        const QString file = dir.write("song.mp3",
+            Tag(3,
+                Frame3("TRCK", Latin1("3/12")) + Frame3("TCOM", encoded("Composer " + text))
+                    + Frame3("TCOP", encoded("Rights " + text)) + Frame3("TLAN", encoded("Lang " + text))
+                    + Frame3("WXXX", QByteArray("\0\0http://example.org/x", 23)),
+                50)
+                + Audio(3000));
 
         TID3v2 tag;
         ASSERT_TRUE(tag.LoadFromFile(file));
@@ -466,14 +464,14 @@ TEST(ID3v2Write, RoundTripOfEveryField)
 TEST(ID3v2Write, EmptyFieldsWriteNoFrames)
 {
     TempDir dir;
-    const QString file = dir.write("song.mp3", Tag(3, Frame3("COMM", QByteArray("\0eng\0Old", 8))
-                                                      + Frame3("TIT2", Latin1("Old")), 100));
+    const QString file = dir.write(
+        "song.mp3", Tag(3, Frame3("COMM", QByteArray("\0eng\0Old", 8)) + Frame3("TIT2", Latin1("Old")), 100));
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(file));
     tag.SetComment("");
     tag.SetTitle("New");
     ASSERT_TRUE(tag.SaveToFile(file));
-    EXPECT_EQ(Ids(Frames(TempDir::read(file))), QList<QByteArray>{"TIT2"});
+    EXPECT_EQ(Ids(Frames(TempDir::read(file))), QList<QByteArray> {"TIT2"});
 }
 
 TEST(ID3v2Write, InPlaceOrRebuilt)
@@ -514,7 +512,11 @@ TEST(ID3v2Write, InPlaceOrRebuilt)
 TEST(ID3v2Write, RebuildKeepsAudioAndPicture)
 {
     TempDir dir;
-    const QByteArray picture = Frame3("APIC", QByteArray("\0image/jpeg\0\x03" "Cover\0", 19) + Picture());
+    const QByteArray picture = Frame3("APIC",
+        QByteArray("\0image/jpeg\0\x03"
+                   "Cover\0",
+            19)
+            + Picture());
     const QByteArray audio = Audio(20000);
     const QString file = dir.write("song.mp3", Tag(3, Frame3("TIT2", Latin1("Old")) + picture, 200) + audio);
     TID3v2 tag;
@@ -524,10 +526,10 @@ TEST(ID3v2Write, RebuildKeepsAudioAndPicture)
 
     const QByteArray bytes = TempDir::read(file);
     const auto frames = Frames(bytes);
-    EXPECT_EQ(Ids(frames), (QList<QByteArray>{"TIT2", "APIC"}));
+    EXPECT_EQ(Ids(frames), (QList<QByteArray> {"TIT2", "APIC"}));
     ASSERT_TRUE(Find(frames, "APIC"));
     EXPECT_EQ(Find(frames, "APIC")->whole, picture);
-    EXPECT_EQ(TagSize(bytes), 10 + 14 + picture.size());   // no room left for padding
+    EXPECT_EQ(TagSize(bytes), 10 + 14 + picture.size()); // no room left for padding
     EXPECT_EQ(bytes.mid(TagSize(bytes)), audio);
 }
 
@@ -535,13 +537,16 @@ TEST(ID3v2Write, ManagedFramesAreReplacedOthersKept)
 {
     TempDir dir;
     const QByteArray itunes = Frame3("COMM", QByteArray("\0engiTunNORM\0 00001234", 22));
-    const QByteArray kept = Frame3("TXXX", QByteArray("\0Mood\0calm", 10)) + Frame3("PRIV", QByteArray("owner\0\xFF\x00\x01", 9))
-        + Frame3("TPE2", Latin1("Band")) + Frame3("POPM", QByteArray("a@b\0\xC8\0\0\0\x05", 9))
-        + Frame3("USLT", QByteArray("\0eng\0Lyrics", 11));
-    const QString file = dir.write("song.mp3", Tag(3,
-        Frame3("TIT2", Latin1("One")) + Frame3("COMM", QByteArray("\0eng\0Old", 8)) + itunes
-        + Frame3("TIT2", Latin1("Two")) + kept + Frame3("COMM", QByteArray("\0deu\0Alt", 8))
-        + Frame3("WXXX", QByteArray("\0\0http://old/", 13)), 40) + Audio(100));
+    const QByteArray kept = Frame3("TXXX", QByteArray("\0Mood\0calm", 10))
+        + Frame3("PRIV", QByteArray("owner\0\xFF\x00\x01", 9)) + Frame3("TPE2", Latin1("Band"))
+        + Frame3("POPM", QByteArray("a@b\0\xC8\0\0\0\x05", 9)) + Frame3("USLT", QByteArray("\0eng\0Lyrics", 11));
+    const QString file = dir.write("song.mp3",
+        Tag(3,
+            Frame3("TIT2", Latin1("One")) + Frame3("COMM", QByteArray("\0eng\0Old", 8)) + itunes
+                + Frame3("TIT2", Latin1("Two")) + kept + Frame3("COMM", QByteArray("\0deu\0Alt", 8))
+                + Frame3("WXXX", QByteArray("\0\0http://old/", 13)),
+            40)
+            + Audio(100));
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(file));
     EXPECT_EQ(tag.Title(), "Two");
@@ -550,7 +555,8 @@ TEST(ID3v2Write, ManagedFramesAreReplacedOthersKept)
     ASSERT_TRUE(tag.SaveToFile(file));
 
     const auto frames = Frames(TempDir::read(file));
-    EXPECT_EQ(Ids(frames), (QList<QByteArray>{"TIT2", "COMM", "WXXX", "COMM", "TXXX", "PRIV", "TPE2", "POPM", "USLT"}));
+    EXPECT_EQ(
+        Ids(frames), (QList<QByteArray> {"TIT2", "COMM", "WXXX", "COMM", "TXXX", "PRIV", "TPE2", "POPM", "USLT"}));
     EXPECT_EQ(frames[0].data, Latin1("Two"));
     EXPECT_EQ(frames[1].data, QByteArray("\0eng\0Fresh", 10));
     EXPECT_EQ(frames[3].whole, itunes);
@@ -565,18 +571,14 @@ TEST(ID3v2Write, Version24FramesBecome23Frames)
     TempDir dir;
     const QByteArray image = Picture();
     const QByteArray apicData = QByteArray("\0image/png\0\x03\0", 13) + image;
-    const QByteArray frames =
-        Frame4("TIT2", Latin1("Title"))
-        + Frame4("APIC", Unsynchronise(apicData), 0, 0x02)
-        + Frame4("TDRC", Latin1("2004-05-17T12:30"))
-        + Frame4("TDOR", '\3' + QByteArray("1999-01-01"))
+    const QByteArray frames = Frame4("TIT2", Latin1("Title")) + Frame4("APIC", Unsynchronise(apicData), 0, 0x02)
+        + Frame4("TDRC", Latin1("2004-05-17T12:30")) + Frame4("TDOR", '\3' + QByteArray("1999-01-01"))
         + Frame4("TIPL", '\3' + QStringLiteral("mix\0Jörg ☃").toUtf8())
         + Frame4("TXXX", '\3' + QByteArray("Mood\0", 5) + QStringLiteral("Fröhlich").toUtf8())
-        + Frame4("TDTG", Latin1("2020-01-01"))
-        + Frame4("TSOP", Latin1("Artist, The"))
-        + Frame4("TLEN", Latin1("1234"), 0x40)           // asks to be dropped on change
-        + Frame4("TPE2", Latin1("Band"), 0x10)           // read only
-        + Frame4("TPE3", "\x09" + Latin1("Conductor"), 0, 0x40)   // grouped
+        + Frame4("TDTG", Latin1("2020-01-01")) + Frame4("TSOP", Latin1("Artist, The"))
+        + Frame4("TLEN", Latin1("1234"), 0x40)                  // asks to be dropped on change
+        + Frame4("TPE2", Latin1("Band"), 0x10)                  // read only
+        + Frame4("TPE3", "\x09" + Latin1("Conductor"), 0, 0x40) // grouped
         + Frame4("TPE4", Synchsafe(8) + Latin1("Remixer"), 0, 0x01);
     const QString file = dir.write("song.mp3", Tag(4, frames, 100) + Audio(500));
     TID3v2 tag;
@@ -586,8 +588,9 @@ TEST(ID3v2Write, Version24FramesBecome23Frames)
 
     const QByteArray bytes = TempDir::read(file);
     const auto out = Frames(bytes);
-    EXPECT_EQ(Ids(out), (QList<QByteArray>{"TIT2", "TYER", "APIC", "TXXX", "TSOP", "TPE2", "TPE3", "TPE4",
-                                           "TDAT", "TIME", "TORY", "IPLS"}));
+    EXPECT_EQ(Ids(out),
+        (QList<QByteArray> {
+            "TIT2", "TYER", "APIC", "TXXX", "TSOP", "TPE2", "TPE3", "TPE4", "TDAT", "TIME", "TORY", "IPLS"}));
     const auto data = [&out](const char *id) { return Find(out, id) ? Find(out, id)->data : QByteArray("missing"); };
     EXPECT_EQ(data("TYER"), Latin1("2004"));
     EXPECT_EQ(data("APIC"), apicData);
@@ -609,15 +612,15 @@ TEST(ID3v2Write, Version22FramesBecome23Frames)
 {
     TempDir dir;
     const QByteArray image = Picture();
-    const QByteArray frames =
-        Frame2("TT2", Latin1("Old"))
-        + Frame2("PIC", QByteArray("\0JPG\x03" "Front\0", 11) + image)
-        + Frame2("PIC", QByteArray("\0PNG\x04\0", 6) + "png")
-        + Frame2("ULT", QByteArray("\0eng\0Words", 10))
-        + Frame2("TXX", QByteArray("\0Key\0Value", 10))
-        + Frame2("CRM", QByteArray("owner\0xyz", 9))
-        + Frame2("TOR", Latin1("1970"))
-        + Frame2("ZZZ", Latin1("unknown"));
+    const QByteArray frames = Frame2("TT2", Latin1("Old"))
+        + Frame2("PIC",
+            QByteArray("\0JPG\x03"
+                       "Front\0",
+                11)
+                + image)
+        + Frame2("PIC", QByteArray("\0PNG\x04\0", 6) + "png") + Frame2("ULT", QByteArray("\0eng\0Words", 10))
+        + Frame2("TXX", QByteArray("\0Key\0Value", 10)) + Frame2("CRM", QByteArray("owner\0xyz", 9))
+        + Frame2("TOR", Latin1("1970")) + Frame2("ZZZ", Latin1("unknown"));
     const QString file = dir.write("song.mp3", Tag(2, frames, 60) + Audio(700));
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(file));
@@ -628,8 +631,12 @@ TEST(ID3v2Write, Version22FramesBecome23Frames)
     const QByteArray bytes = TempDir::read(file);
     EXPECT_EQ(bytes.left(4), QByteArray("ID3\x03"));
     const auto out = Frames(bytes);
-    EXPECT_EQ(Ids(out), (QList<QByteArray>{"TIT2", "TYER", "APIC", "APIC", "USLT", "TXXX", "TORY"}));
-    EXPECT_EQ(out[2].data, QByteArray("\0image/jpeg\0\x03" "Front\0", 19) + image);
+    EXPECT_EQ(Ids(out), (QList<QByteArray> {"TIT2", "TYER", "APIC", "APIC", "USLT", "TXXX", "TORY"}));
+    EXPECT_EQ(out[2].data,
+        QByteArray("\0image/jpeg\0\x03"
+                   "Front\0",
+            19)
+            + image);
     EXPECT_EQ(out[3].data, QByteArray("\0image/png\0\x04\0", 13) + "png");
     EXPECT_EQ(out[4].data, QByteArray("\0eng\0Words", 10));
     EXPECT_EQ(out[5].data, QByteArray("\0Key\0Value", 10));
@@ -639,8 +646,9 @@ TEST(ID3v2Write, Version22FramesBecome23Frames)
 
 TEST(ID3v2Write, FailureHalfwayLeavesTheSongIntact)
 {
-    const QByteArray original = Tag(3, Frame3("TIT2", Latin1("Old")) + Frame3("APIC",
-        QByteArray("\0image/jpeg\0\x03\0", 14) + Picture()), 20) + Audio(200000);
+    const QByteArray original
+        = Tag(3, Frame3("TIT2", Latin1("Old")) + Frame3("APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + Picture()), 20)
+        + Audio(200000);
     for (const qint64 failAfter : {qint64(0), qint64(100), qint64(5000), qint64(150000)}) {
         TempDir dir;
         const QString file = dir.write("song.mp3", original);
@@ -652,8 +660,8 @@ TEST(ID3v2Write, FailureHalfwayLeavesTheSongIntact)
         TID3v2::SetWriteFailureForTesting(-1);
         EXPECT_FALSE(saved) << failAfter;
         EXPECT_EQ(TempDir::read(file), original) << failAfter;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList{"song.mp3"}) << failAfter;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {"song.mp3"})
+            << failAfter;
     }
 }
 

@@ -22,8 +22,8 @@ QByteArray encodedSeconds(int seconds)
     if (lame.isEmpty())
         return {};
     QProcess process;
-    process.start(lame, {"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-b", "128",
-                         "--quiet", "-", "-"});
+    process.start(lame,
+        {"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-b", "128", "--quiet", "-", "-"});
     process.write(QByteArray(seconds * 44100 * 4, '\0'));
     process.closeWriteChannel();
     process.waitForFinished(30000);

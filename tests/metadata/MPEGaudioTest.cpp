@@ -24,8 +24,8 @@ enum : quint8 { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
 struct Header {
     quint8 version = V1;
     quint8 layer = L3;
-    quint8 bitrateIndex = 9;    // 128 kbit/s for MPEG 1 Layer III
-    quint8 samplingIndex = 0;   // 44100 Hz for MPEG 1
+    quint8 bitrateIndex = 9;  // 128 kbit/s for MPEG 1 Layer III
+    quint8 samplingIndex = 0; // 44100 Hz for MPEG 1
     quint8 padding = 0;
     quint8 mode = Stereo;
 };
@@ -34,7 +34,7 @@ QByteArray HeaderBytes(const Header &h)
 {
     QByteArray b(4, '\0');
     b[0] = char(0xFF);
-    b[1] = char(0xE0 | (h.version << 3) | (h.layer << 1) | 1);   // 1: no CRC
+    b[1] = char(0xE0 | (h.version << 3) | (h.layer << 1) | 1); // 1: no CRC
     b[2] = char((h.bitrateIndex << 4) | (h.samplingIndex << 2) | (h.padding << 1));
     b[3] = char(h.mode << 6);
     return b;
@@ -85,7 +85,8 @@ QByteArray ID3v1Tag()
 
 // Analyses bytes through a read-only buffer.
 struct Analysis {
-    explicit Analysis(const QByteArray &data) : bytes(data)
+    explicit Analysis(const QByteArray &data)
+        : bytes(data)
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -113,7 +114,10 @@ void ExpectReset(const TMPEGaudio &mpeg)
 // test can see how much of a file the analysis touches.
 class CountingDevice : public QIODevice {
 public:
-    explicit CountingDevice(QByteArray data) : m_data(std::move(data)) {}
+    explicit CountingDevice(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
     qint64 bytesRead = 0;
@@ -174,7 +178,7 @@ TEST(MPEGaudio, HeaderIsTakenOnlyWithAnotherHeaderOneFrameLater)
     struct Case {
         const char *name;
         Header header;
-        qint64 frameLength;    // distance of the following header
+        qint64 frameLength; // distance of the following header
         bool found;
     };
     Header padded;
@@ -316,7 +320,7 @@ TEST(MPEGaudio, VersionsLayersAndModes)
         const char *mode;
     };
     const auto H = [](quint8 v, quint8 l, quint8 br, quint8 sr, quint8 pad, quint8 mode) {
-        return Header{v, l, br, sr, pad, mode};
+        return Header {v, l, br, sr, pad, mode};
     };
     const Case table[] = {
         {H(V1, L3, 9, 0, 0, Stereo), 417, 44100, 128, 144, 36, "Stereo"},
@@ -406,7 +410,7 @@ TEST(MPEGaudio, FrameWhoseFollowerLiesBeyondTheBlockIsPassedOver)
     // MPEG 2.5 Layer II, 160 kbit/s, 8000 Hz, padded: 2881 bytes a frame. The
     // first frame at 700 would need a header at 3581, outside the first block;
     // the middle block (from 6112) holds the third frame at 350 and its follower.
-    const Header h{V25, L2, 14, 2, 1, Stereo};
+    const Header h {V25, L2, 14, 2, 1, Stereo};
     QByteArray data(700, char(0x55));
     PutFrames(data, 700, h, 2881, 4);
     ASSERT_EQ(data.size(), 12224);
@@ -491,8 +495,9 @@ TEST(MPEGaudio, SongEncodedByLame)
     for (const Case &c : table) {
         const QString out = dir.file(c.vbr ? "vbr.mp3" : "cbr.mp3");
         QProcess process;
-        process.start(lame, QStringList{"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--little-endian", "-m",
-                                        "m"} + c.options + QStringList{"-", out});
+        process.start(lame,
+            QStringList {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--little-endian", "-m", "m"} + c.options
+                + QStringList {"-", out});
         ASSERT_TRUE(process.waitForStarted(60000));
         process.write(pcm);
         process.closeWriteChannel();
@@ -505,7 +510,7 @@ TEST(MPEGaudio, SongEncodedByLame)
         EXPECT_EQ(mpeg.Frame().Position, 0);
         EXPECT_EQ(mpeg.SampleRate(), 44100);
         EXPECT_EQ(mpeg.ChannelMode(), "Mono");
-        EXPECT_EQ(mpeg.VBR().Found, c.vbr);   // lame marks constant rates "Info", not "Xing"
+        EXPECT_EQ(mpeg.VBR().Found, c.vbr); // lame marks constant rates "Info", not "Xing"
         if (!c.vbr) {
             EXPECT_EQ(mpeg.BitRate(), 128);
         }

@@ -58,9 +58,9 @@ TEST(Normalise, CharacterPipeline)
         {"empty", NormaliseWith(true), "", ""},
         // Only the letters of the accent table fold; capitals À Á Â become a small a.
         {"accents", NormaliseWith(false), QStringLiteral("ÀÁÂàáâåÅÇçÈÊèéêÉìíîÑñÒÓÔòóôÙÚÛùúûÿ"),
-         "aaaaaaaACceeeeeEiiiNnoooooouuuuuuy"},
+            "aaaaaaaACceeeeeEiiiNnoooooouuuuuuy"},
         {"letters left alone", NormaliseWith(false), QStringLiteral("ÄÖÜäöüßÃËÌÍÎÏÕÝãëïõý€"),
-         QStringLiteral("ÄÖÜäöüßÃËÌÍÎÏÕÝãëïõý€")},
+            QStringLiteral("ÄÖÜäöüßÃËÌÍÎÏÕÝãëïõý€")},
         {"dropped set", NormaliseWith(false), QStringLiteral("a\"%'*,.:<>?`|´b"), "ab"},
         {"control characters copied", NormaliseWith(false), QStringLiteral("a\tb\x01"), QStringLiteral("a\tb\x01")},
         {"backslash", NormaliseWith(false), "a\\b", "a-b"},
@@ -82,7 +82,7 @@ TEST(Normalise, CaseForms)
     CheckTable({
         {"StripParens", StripParens, "(a) b (c", "a b c"},
         {"NormaliseUpper trims", [](const QString &t) { return NormaliseUpper(t, false); }, "  élan-vital ",
-         "ELAN-VITAL"},
+            "ELAN-VITAL"},
         {"NormaliseArtist", NormaliseArtist, "  the (new) who/what  ", "THE NEW WHO WHAT"},
         {"NormaliseTitle after parenthesis", NormaliseTitle, "LOVE me (LIVE at rome)", "Love Me (Live At Rome)"},
         {"NormaliseTitle unicode", NormaliseTitle, QStringLiteral("ÜBER älles"), QStringLiteral("Über Älles")},
@@ -93,8 +93,8 @@ TEST(Normalise, CaseForms)
 
 TEST(Normalise, VariousArtists)
 {
-    for (const char *yes : {"Various Artists", "Sampler 2006", "va", "V.A.", "Misc", "diverse Interpreten",
-                            "Unbekannt", "Verschiedene", "gemischt", "Top Artists"})
+    for (const char *yes : {"Various Artists", "Sampler 2006", "va", "V.A.", "Misc", "diverse Interpreten", "Unbekannt",
+             "Verschiedene", "gemischt", "Top Artists"})
         EXPECT_TRUE(IsVariousArtists(yes)) << yes;
     for (const char *no : {"Vanessa", "", "V.A", "VA ", "Miscellaneous Band", "V A"})
         EXPECT_FALSE(IsVariousArtists(no)) << no;
@@ -194,7 +194,9 @@ TEST(Normalise, SafeFileNameParts)
         {"", "_"},
         {"  . Title .  ", "Title"},
         {"What?*<Now>|", "What___Now__"},
-        {"Line\nBreak\tand\x01" "control", "Line_Break_and_control"},
+        {"Line\nBreak\tand\x01"
+         "control",
+            "Line_Break_and_control"},
         {"C:\\Music", "C__Music"},
         {QString::fromUtf8("Björk – Jóga 日本"), QString::fromUtf8("Björk – Jóga 日本")},
         {"Dr. X", "Dr. X"},

@@ -57,12 +57,18 @@ TEST(IniFile, NumbersAndBooleans)
 {
     struct Case {
         const char *text;
-        int integer;  // read with fallback -9
-        bool flag;    // read with fallback false
+        int integer; // read with fallback -9
+        bool flag;   // read with fallback false
     };
     const Case cases[] = {
-        {"0", 0, false}, {"1", 1, true}, {"-1", -1, true}, {"42", 42, true},
-        {" 5 ", 5, true}, {"abc", -9, false}, {"", -9, false}, {"1.5", -9, false},
+        {"0", 0, false},
+        {"1", 1, true},
+        {"-1", -1, true},
+        {"42", 42, true},
+        {" 5 ", 5, true},
+        {"abc", -9, false},
+        {"", -9, false},
+        {"1.5", -9, false},
     };
     TempDir dir;
     IniFile ini(dir.file("a.ini"));

@@ -1,10 +1,10 @@
-#include "support/Wait.h"
 #include "recorder/QSBass.h"
 #include "recorder/engine/Decoder.h"
 #include "recorder/engine/SignalCaptureSource.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
 #include "support/TestRadioServer.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
-using wc::test::WaitUntil;
 using wc::test::TempDir;
 using wc::test::TestRadioServer;
+using wc::test::WaitUntil;
 
 namespace {
 
@@ -40,7 +40,8 @@ struct PlayerFixture {
         player.SetProgramDir(qEnvironmentVariable("WC_DATA_DIR"));
         player.PacedNullOutput = false;
         player.SelectOutputDevice(0);
-        player.OnError = [this](int code, const QString &text, bool &) { errors << QString::number(code) + ":" + text; };
+        player.OnError
+            = [this](int code, const QString &text, bool &) { errors << QString::number(code) + ":" + text; };
         player.OnStateChange = [this](int slot, TBassChannelStatus state) { states << qMakePair(slot, state); };
     }
 };
@@ -65,10 +66,18 @@ TEST(QSBassClassify, SourceKinds)
         const char *path;
         TBassChannelKind kind;
     } cases[] = {
-        {"/music/Song.mp3", ckFileMP3},  {"/music/SONG.MP3", ckFileMP3}, {"http://host/a/Song.Mp3", ckUrlMP3},
-        {"http://host:8000", ckUrlStream}, {"http://host:8000/stream", ckUrlStream}, {"https://host/live", ckUrlStream},
-        {"mms://host/live", ckUrlStream}, {"/music/a.wma", ckFileWMA},   {"http://host/a.wma", ckUrlWMA},
-        {"/cd/Track01.cda", ckCDTrack},  {"/music/a.m4p", ckFileM4P},   {"/music/a.ogg", ckNone},
+        {"/music/Song.mp3", ckFileMP3},
+        {"/music/SONG.MP3", ckFileMP3},
+        {"http://host/a/Song.Mp3", ckUrlMP3},
+        {"http://host:8000", ckUrlStream},
+        {"http://host:8000/stream", ckUrlStream},
+        {"https://host/live", ckUrlStream},
+        {"mms://host/live", ckUrlStream},
+        {"/music/a.wma", ckFileWMA},
+        {"http://host/a.wma", ckUrlWMA},
+        {"/cd/Track01.cda", ckCDTrack},
+        {"/music/a.m4p", ckFileM4P},
+        {"/music/a.ogg", ckNone},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TQSBASSPlayer::Classify(QString::fromLatin1(c.path)), c.kind) << c.path;
@@ -144,7 +153,7 @@ TEST(QSBassNetwork, IcyStationTitlesAndStreamCopyFiles)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{"Alpha - One", toneMp3(440)}, {"Beta - Two; Too", toneMp3(660)}, {"Gamma - Three", toneMp3(880)}},
-                    4000, 128, TestRadioServer::Pacing::AsFastAsPossible, "Test FM", "Pop", "http://test.invalid/");
+        4000, 128, TestRadioServer::Pacing::AsFastAsPossible, "Test FM", "Pop", "http://test.invalid/");
     TempDir dir;
     PlayerFixture fx;
     QStringList titles, ended;
@@ -221,7 +230,7 @@ TEST(QSBassRecording, StreamRecordingEncodesTheSourceAudio)
     fx.player.Play();
     ASSERT_TRUE(WaitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
     fx.player.StopStreamRecording();
-    EXPECT_EQ(newSongs, QStringList{dir.file("recorded")});
+    EXPECT_EQ(newSongs, QStringList {dir.file("recorded")});
 
     const std::vector<float> pcm = decodeAll(dir.file("recorded.MP3"));
     ASSERT_GT(pcm.size(), size_t(44100 * 2 * 2)) << "about three seconds were recorded";
@@ -348,7 +357,8 @@ TEST(QSBassRecorder, LineRecordingCutsSongsAtSilence)
     fx.player.RecordPath = dir.path();
     int songs = 0;
     QStringList files;
-    fx.player.OnRecorderNewSong = [&](int, QString &, QString &name, bool &) { name = QStringLiteral("song%1").arg(++songs); };
+    fx.player.OnRecorderNewSong
+        = [&](int, QString &, QString &name, bool &) { name = QStringLiteral("song%1").arg(++songs); };
     fx.player.OnRecorderEndSong = [&](int, const QString &file) { files << file; };
     fx.player.StartLineRecording(false);
     EXPECT_EQ(fx.player.RecorderState, rsWaiting);

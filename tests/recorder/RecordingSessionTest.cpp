@@ -2,10 +2,10 @@
 // station behind a playlist address is recorded from the start, and the
 // longest recording ends a recording there too.
 
+#include "recorder/RecordingSession.h"
 #include "config/SettingsFixture.h"
 #include "metadata/MPEGaudio.h"
 #include "recorder/NullMixer.h"
-#include "recorder/RecordingSession.h"
 #include "support/Signals.h"
 #include "support/TestHttpServer.h"
 #include "support/TestRadioServer.h"
@@ -27,10 +27,10 @@ protected:
     void SetUp() override
     {
         fixture.writeProgramFile("Wavecatchery.Ini",
-                                 QStringLiteral("[PATHES]\nMusic=%1\n[RECORDER]\nSongPadding=1\nMaxSongMinutes=1\n"
-                                                "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
-                                     .arg(fixture.home("Music"))
-                                     .toUtf8());
+            QStringLiteral("[PATHES]\nMusic=%1\n[RECORDER]\nSongPadding=1\nMaxSongMinutes=1\n"
+                           "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
+                .arg(fixture.home("Music"))
+                .toUtf8());
         SettingsEnvironment env = fixture.environment();
         env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
         settings = std::make_unique<TZephraSettings>(env);
@@ -43,8 +43,8 @@ protected:
             recorded = file;
             done = true;
         });
-        QObject::connect(session.get(), &RecordingSession::recordingStarted,
-                         [this](const QString &file) { started = file; });
+        QObject::connect(
+            session.get(), &RecordingSession::recordingStarted, [this](const QString &file) { started = file; });
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ protected:
     void tuneInThroughAPlaylist(double seconds)
     {
         radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, seconds, 44100, 2, 0.3), 44100, 2, 128)}},
-                       4000, 128, TestRadioServer::Pacing::RealTime);
+            4000, 128, TestRadioServer::Pacing::RealTime);
         web.SetPage("/station.pls", QStringLiteral("[playlist]\nFile1=%1\n").arg(radio.Url("/radio")).toUtf8());
         session->Stations().Add("Alpha", "Wish Band", web.Url("/station.pls"));
         session->Stations().Select(0);

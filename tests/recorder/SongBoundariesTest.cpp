@@ -35,7 +35,7 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
     feedLevels(songs, 0, 40, [](double t) { return (t > 7.8 && t < 8.4) || (t > 30.0 && t < 30.6); });
     songs.Announcement(0.3, "Demo Radio - Coming Up Next");
     songs.Announcement(8.0, "Wavecatchery Demo Band - First Light");
-    songs.Announcement(8.9, "WAVECATCHERY DEMO BAND - FIRST LIGHT!");   // a repeat ends nothing
+    songs.Announcement(8.9, "WAVECATCHERY DEMO BAND - FIRST LIGHT!"); // a repeat ends nothing
     songs.Announcement(29.6, "Demo Radio - Filler 1");
 
     EXPECT_TRUE(songs.SongBegan());
@@ -55,10 +55,10 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 // the announcement, so at most a few tenths of a neighbouring song stay.
 TEST(SongBoundaries, EarlyAndLateAnnouncementsStillCutInTheGap)
 {
-    const double songStart = 20.0, songEnd = 50.0;   // gaps of 0.5 s before both
+    const double songStart = 20.0, songEnd = 50.0; // gaps of 0.5 s before both
     const auto quiet = [&](double t) {
         return (t > songStart - 0.5 && t < songStart) || (t > songEnd - 0.5 && t < songEnd)
-               || (t > 35.0 && t < 35.4);   // a quiet bar inside the wished song
+            || (t > 35.0 && t < 35.4); // a quiet bar inside the wished song
     };
     for (const double offset : {-5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0}) {
         TSongBoundaries songs(options(1));
@@ -121,7 +121,7 @@ TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
     TSongBoundaries songs(options(4, 60));
     songs.Start("Wish");
     feedLevels(songs, 0, 61, [](double) { return false; });
-    songs.Announcement(5, "Someone - Else");   // not the wished song: nothing begins
+    songs.Announcement(5, "Someone - Else"); // not the wished song: nothing begins
     EXPECT_FALSE(songs.SongBegan());
     EXPECT_FALSE(songs.ShouldFinish(59.9));
     EXPECT_TRUE(songs.ShouldFinish(60));

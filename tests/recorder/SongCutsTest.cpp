@@ -30,15 +30,15 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kKbps = 128;
 constexpr double kPadding = 2;
-constexpr double kWindow = 0.05;   // seconds per classified piece of a file
+constexpr double kWindow = 0.05; // seconds per classified piece of a file
 
 struct DaySong {
     const char *artist;
     const char *title;
     double hz;
     double seconds;
-    double gapAfter;       // silence after the song
-    double announceShift;  // seconds after its start the title comes (negative: early)
+    double gapAfter;      // silence after the song
+    double announceShift; // seconds after its start the title comes (negative: early)
     bool wished;
 };
 
@@ -46,11 +46,11 @@ struct DaySong {
 // titles up to three seconds early or late.
 const DaySong kDay[] = {
     {"Lead Act", "Opening", 330, 8, 0.7, 0, false},
-    {"Wish Band", "Alpha", 440, 8, 0.7, -3, true},       // early, gaps on both sides
-    {"Filler Crew", "Middle", 550, 8, 0, 3, false},      // late
-    {"Wish Band", "Beta", 660, 8, 0, 1.5, true},         // no gap before or after it
+    {"Wish Band", "Alpha", 440, 8, 0.7, -3, true},  // early, gaps on both sides
+    {"Filler Crew", "Middle", 550, 8, 0, 3, false}, // late
+    {"Wish Band", "Beta", 660, 8, 0, 1.5, true},    // no gap before or after it
     {"Filler Crew", "Bridge", 770, 8, 0.7, -1, false},
-    {"Wish Band", "Gamma", 880, 8, 0.7, 3, true},        // late, gaps on both sides
+    {"Wish Band", "Gamma", 880, 8, 0.7, 3, true}, // late, gaps on both sides
     {"Closing Act", "Night", 990, 8, 0, -2.5, false},
     {"Closing Act", "Encore", 1100, 12, 0, 0, false},
 };
@@ -116,12 +116,12 @@ protected:
     void SetUp() override
     {
         fixture.writeProgramFile("Wavecatchery.Ini",
-                                 QStringLiteral("[PATHES]\nMusic=%1\n"
-                                                "[RECORDER]\nSongPadding=%2\nCutSearchSeconds=6\nMaxSongMinutes=2\n"
-                                                "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
-                                     .arg(fixture.home("Music"))
-                                     .arg(kPadding)
-                                     .toUtf8());
+            QStringLiteral("[PATHES]\nMusic=%1\n"
+                           "[RECORDER]\nSongPadding=%2\nCutSearchSeconds=6\nMaxSongMinutes=2\n"
+                           "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
+                .arg(fixture.home("Music"))
+                .arg(kPadding)
+                .toUtf8());
         SettingsEnvironment env = fixture.environment();
         env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
         settings = std::make_unique<TZephraSettings>(env);
@@ -156,7 +156,8 @@ TEST_F(SongCuts, WishedSongsAreCutWholeWithLittleOfTheirNeighbours)
     for (int i = 0; i < int(std::size(kDay)); ++i) {
         if (!kDay[i].wished)
             continue;
-        Tune tune{i, std::make_unique<TestRadioServer>(), std::make_unique<RecordingSession>(std::make_unique<TNullMixer>())};
+        Tune tune {
+            i, std::make_unique<TestRadioServer>(), std::make_unique<RecordingSession>(std::make_unique<TNullMixer>())};
         ASSERT_TRUE(tune.server->Start());
         tune.server->SetRadio(songs, 1600, kKbps, TestRadioServer::Pacing::RealTime);
         tune.server->SetBurst(kKbps * 125 * 3);
@@ -181,11 +182,10 @@ TEST_F(SongCuts, WishedSongsAreCutWholeWithLittleOfTheirNeighbours)
         const Measure m = measure(tune.file, tune.song);
         const bool gapBefore = kDay[tune.song - 1].gapAfter > 0;
         const bool gapAfter = song.gapAfter > 0;
-        std::cout << "[ cut      ] " << song.title << ": song " << m.wished << " of " << song.seconds
-                  << " s, before " << m.foreignBefore << " s (" << (gapBefore ? "gap" : "no gap") << ", announced "
-                  << song.announceShift << " s), after " << m.foreignAfter << " s ("
-                  << (gapAfter ? "gap" : "no gap") << ", announced " << kDay[tune.song + 1].announceShift
-                  << " s), file " << m.length << " s\n";
+        std::cout << "[ cut      ] " << song.title << ": song " << m.wished << " of " << song.seconds << " s, before "
+                  << m.foreignBefore << " s (" << (gapBefore ? "gap" : "no gap") << ", announced " << song.announceShift
+                  << " s), after " << m.foreignAfter << " s (" << (gapAfter ? "gap" : "no gap") << ", announced "
+                  << kDay[tune.song + 1].announceShift << " s), file " << m.length << " s\n";
         EXPECT_GE(m.wished, song.seconds - 0.2) << song.title << ": the file holds all of the song";
         EXPECT_LE(m.foreignBefore, gapBefore ? 0.5 : kPadding + 0.3) << song.title;
         EXPECT_LE(m.foreignAfter, gapAfter ? 0.5 : kPadding + 0.3) << song.title;

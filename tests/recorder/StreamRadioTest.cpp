@@ -1,10 +1,10 @@
-#include "support/Wait.h"
 #include "library/QSRadioList.h"
 #include "recorder/QSStreamRadio.h"
 #include "recorder/StationResolver.h"
-#include "support/TestHttpServer.h"
 #include "support/Signals.h"
+#include "support/TestHttpServer.h"
 #include "support/TestRadioServer.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
-using wc::test::WaitUntil;
 using wc::test::TestHttpServer;
 using wc::test::TestRadioServer;
+using wc::test::WaitUntil;
 
 namespace {
 
@@ -37,13 +37,13 @@ struct RadioFixture {
         radio.Player().SetProgramDir(qEnvironmentVariable("WC_DATA_DIR"));
         radio.Player().SelectOutputDevice(0);
         radio.OnStateChange = [this](TQSRadioPlayerType, TQSRadioStateType state) { states << state; };
-        radio.OnError = [this](TQSRadioPlayerType type, const QString &text) {
-            errors << QString::number(type) + ":" + text;
-        };
+        radio.OnError
+            = [this](TQSRadioPlayerType type, const QString &text) { errors << QString::number(type) + ":" + text; };
         radio.OnTitleChange = [this](TQSRadioPlayerType, const QString &text) { titles << text; };
         radio.OnArtistChange = [this](TQSRadioPlayerType, const QString &text) { artists << text; };
         radio.OnStreamTitle = [this](const QString &text) { announcements << text; };
-        radio.OnLiveState = [this](TQSRadioPlayerType, bool isLive, qint64 duration) { live << qMakePair(isLive, duration); };
+        radio.OnLiveState
+            = [this](TQSRadioPlayerType, bool isLive, qint64 duration) { live << qMakePair(isLive, duration); };
     }
 };
 
@@ -64,7 +64,7 @@ TEST(StreamRadioClassify, RoutesByAddress)
         {"mms://host/live", pt_WMP},
         {"http://host/x.rm", pt_Real},
         {"http://host/station.pls", pt_Real},
-        {"http://www.radio.example/live", pt_Real},   // ".ra" inside the host name
+        {"http://www.radio.example/live", pt_Real}, // ".ra" inside the host name
         {"rtsp://host/format=real", pt_Real},
         // No test matches: the engine gets to try.
         {"MMS://HOST/LIVE", pt_Bass},
@@ -97,8 +97,9 @@ TEST(StationResolver, PlaylistDocuments)
         QByteArray document;
         QStringList entries;
     } cases[] = {
-        {"<ASX VERSION=\"3.0\"><ENTRY><REF HREF=\"mms://a/live\"/></ENTRY><Entry><ref href='http://b/2'/></Entry></ASX>",
-         {"mms://a/live", "http://b/2"}},
+        {"<ASX VERSION=\"3.0\"><ENTRY><REF HREF=\"mms://a/live\"/></ENTRY><Entry><ref "
+         "href='http://b/2'/></Entry></ASX>",
+            {"mms://a/live", "http://b/2"}},
         {"[playlist]\nNumberOfEntries=2\nFile2=http://b/2\nFile1=http://a/1\nTitle1=x\n", {"http://a/1", "http://b/2"}},
         {"#EXTM3U\n#EXTINF:-1,Radio\nhttp://a:8000/\n\nhttp://b/\n", {"http://a:8000/", "http://b/"}},
         {"rtsp://real.example/live.rm\r\n", {"rtsp://real.example/live.rm"}},
@@ -151,7 +152,7 @@ TEST(StreamRadio, PlaysAStationAndReportsItsDetails)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{"Alpha - One", toneMp3(440, 2)}, {"Beta - Two", toneMp3(660, 2)}}, 4000, 128,
-                    TestRadioServer::Pacing::AsFastAsPossible, "Test FM", "Pop");
+        TestRadioServer::Pacing::AsFastAsPossible, "Test FM", "Pop");
     RadioFixture fx;
     // The address has no ".mp3": the engine route tries it anyway.
     ASSERT_TRUE(fx.radio.OpenStation("Two", "Beta", server.Url("/radio")));
@@ -170,7 +171,7 @@ TEST(StreamRadio, PlaysAStationAndReportsItsDetails)
     fx.states.clear();
     fx.radio.Close();
     EXPECT_FALSE(fx.radio.Busy());
-    EXPECT_EQ(fx.states, QList<TQSRadioStateType>{rs_closed});
+    EXPECT_EQ(fx.states, QList<TQSRadioStateType> {rs_closed});
     EXPECT_TRUE(fx.radio.Title().isEmpty());
     EXPECT_TRUE(fx.radio.Info1().isEmpty());
     EXPECT_TRUE(fx.radio.StreamURL().isEmpty());

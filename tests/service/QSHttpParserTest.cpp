@@ -40,7 +40,8 @@ protected:
         server.SetPage("/links", kLinksPage);
         server.SetPage("/text", kTextPage);
         server.SetPage("/tags", R"(<a href="x.htm" class=big>Go</a>)");
-        parser.OnError = [this](int code, const QString &text) { errors << QStringLiteral("%1:%2").arg(code).arg(text); };
+        parser.OnError
+            = [this](int code, const QString &text) { errors << QStringLiteral("%1:%2").arg(code).arg(text); };
     }
     QString links() const { return server.Url(QStringLiteral("/links")); }
 
@@ -97,13 +98,13 @@ TEST_F(QSHttpParserTest, AnUnreachablePageGivesFalseEmptyListsAndNoConnect)
     for (const auto &[name, operation] : operations) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(parser.InitParser(links())); // a page is there before
-        list = QStringList{QStringLiteral("stale")};
+        list = QStringList {QStringLiteral("stale")};
         errors.clear();
         EXPECT_FALSE(operation());
         if (QByteArray(name).startsWith("Get")) {
             EXPECT_TRUE(list.isEmpty());
         }
-        EXPECT_EQ(errors, QStringList{QStringLiteral("1:no connect")});
+        EXPECT_EQ(errors, QStringList {QStringLiteral("1:no connect")});
         EXPECT_TRUE(parser.LastURL().isEmpty());
         EXPECT_EQ(parser.State(), 0);
     }
@@ -122,23 +123,23 @@ TEST_F(QSHttpParserTest, PicksLinksByHostAndKind)
     const QString again = QStringLiteral("http://b.example.com/one.htm");
 
     ASSERT_TRUE(parser.GetAllHREFinList(links(), list, true));
-    EXPECT_EQ(list, (QStringList{one, two, song, local, file, first, again, local}));
+    EXPECT_EQ(list, (QStringList {one, two, song, local, file, first, again, local}));
 
     // Hosts: a.example.com (either case), b.example.com, "local", "p3", "irst.htm".
     ASSERT_TRUE(parser.GetAllHREFinList(links(), list, false));
-    EXPECT_EQ(list, (QStringList{one, song, local, file, first}));
+    EXPECT_EQ(list, (QStringList {one, song, local, file, first}));
 
     ASSERT_TRUE(parser.GetFullHREFinList(links(), list, true));
-    EXPECT_EQ(list, (QStringList{one, two, song, again}));
+    EXPECT_EQ(list, (QStringList {one, two, song, again}));
     EXPECT_TRUE(parser.IncludeList().isEmpty());
 
     ASSERT_TRUE(parser.GetHostsHREFinList(links(), list, true));
-    EXPECT_EQ(list, (QStringList{"a.example.com", "A.example.com", "b.example.com", "b.example.com"}));
+    EXPECT_EQ(list, (QStringList {"a.example.com", "A.example.com", "b.example.com", "b.example.com"}));
     ASSERT_TRUE(parser.GetHostsHREFinList(links(), list, false));
-    EXPECT_EQ(list, (QStringList{"a.example.com", "b.example.com"}));
+    EXPECT_EQ(list, (QStringList {"a.example.com", "b.example.com"}));
 
     ASSERT_TRUE(parser.GetInternHREFinList(links(), list));
-    EXPECT_EQ(list, (QStringList{local, file, first, local}));
+    EXPECT_EQ(list, (QStringList {local, file, first, local}));
     EXPECT_TRUE(parser.ExcludeList().isEmpty());
 
     // A text that was in a list before stays there.
@@ -146,8 +147,8 @@ TEST_F(QSHttpParserTest, PicksLinksByHostAndKind)
     parser.AddToExclude(QStringLiteral("http"));
     parser.GetFullHREFinList(links(), list, true);
     parser.GetInternHREFinList(links(), list);
-    EXPECT_EQ(parser.IncludeList(), QStringList{QStringLiteral("http")});
-    EXPECT_EQ(parser.ExcludeList(), QStringList{QStringLiteral("http")});
+    EXPECT_EQ(parser.IncludeList(), QStringList {QStringLiteral("http")});
+    EXPECT_EQ(parser.ExcludeList(), QStringList {QStringLiteral("http")});
 }
 
 TEST_F(QSHttpParserTest, IncludeAndExcludeListsFilterValues)
@@ -157,17 +158,17 @@ TEST_F(QSHttpParserTest, IncludeAndExcludeListsFilterValues)
     EXPECT_FALSE(parser.AddToInclude(QStringLiteral("one")));
     EXPECT_FALSE(parser.AddToInclude(QString()));
     ASSERT_TRUE(parser.GetAllHREFinList(links(), list, true));
-    EXPECT_EQ(list, (QStringList{"http://a.example.com/one.htm", "http://b.example.com/one.htm"}));
+    EXPECT_EQ(list, (QStringList {"http://a.example.com/one.htm", "http://b.example.com/one.htm"}));
 
     EXPECT_TRUE(parser.AddToExclude(QStringLiteral("b.")));
     EXPECT_FALSE(parser.AddToExclude(QStringLiteral("b.")));
     ASSERT_TRUE(parser.GetAllHREFinList(links(), list, true));
-    EXPECT_EQ(list, QStringList{"http://a.example.com/one.htm"});
+    EXPECT_EQ(list, QStringList {"http://a.example.com/one.htm"});
 
     parser.DelFromInclude(QStringLiteral("one"));
     parser.DelFromInclude(QStringLiteral("not there"));
     ASSERT_TRUE(parser.GetAllHREFinList(links(), list, true));
-    EXPECT_EQ(list, (QStringList{"http://a.example.com/one.htm", "http://A.example.com/two.htm"}));
+    EXPECT_EQ(list, (QStringList {"http://a.example.com/one.htm", "http://A.example.com/two.htm"}));
 
     parser.DelFromExclude(QStringLiteral("b."));
     parser.ClearInclude();
@@ -184,9 +185,9 @@ TEST_F(QSHttpParserTest, IncludeAndExcludeListsFilterValues)
 TEST_F(QSHttpParserTest, ValuesComeFromTheFirstParameterOfTheName)
 {
     ASSERT_TRUE(parser.GetVALUESinList(links(), list, QStringLiteral("NAME")));
-    EXPECT_EQ(list, QStringList{QStringLiteral("anchor")});
+    EXPECT_EQ(list, QStringList {QStringLiteral("anchor")});
     ASSERT_TRUE(parser.GetVALUESinList(links(), list, QStringLiteral("class")));
-    EXPECT_EQ(list, QStringList{QStringLiteral("song")});
+    EXPECT_EQ(list, QStringList {QStringLiteral("song")});
     ASSERT_TRUE(parser.GetVALUESinList(links(), list, QStringLiteral("hReF")));
     EXPECT_EQ(list.count(QStringLiteral("/local/page.htm")), 2); // duplicates stay
     EXPECT_FALSE(list.contains(QStringLiteral("second.htm")));
@@ -206,9 +207,9 @@ TEST_F(QSHttpParserTest, TextRunsBetweenMarkers)
         {QString(), QString(), {"Charts", " Start of list", "First song", " Second song", "End of list", "After end"}},
         {QString(), QStringLiteral("Start"), {"Charts"}},
         {QStringLiteral("Second"), QString(), {"End of list", "After end"}}, // leading blanks do not hide a marker
-        {QStringLiteral("Start"), QStringLiteral("Nowhere"), {"First song", " Second song", "End of list", "After end"}},
-        {QStringLiteral("Nowhere"), QString(), {}},
-        {QStringLiteral("start"), QString(), {}}, // letter case matters
+        {QStringLiteral("Start"), QStringLiteral("Nowhere"),
+            {"First song", " Second song", "End of list", "After end"}},
+        {QStringLiteral("Nowhere"), QString(), {}}, {QStringLiteral("start"), QString(), {}}, // letter case matters
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.start + QStringLiteral("…") + c.end).toStdString());
@@ -221,7 +222,7 @@ TEST_F(QSHttpParserTest, TagDumpIsNumberedByPlaceInThePage)
 {
     const QString url = server.Url(QStringLiteral("/tags"));
     ASSERT_TRUE(parser.GetTAGSinList(url, list, QString()));
-    const QStringList all{
+    const QStringList all {
         R"(Tag  (  1) : "A")",
         R"(Text (  1) : "a href="x.htm" class=big")",
         "->",
@@ -243,12 +244,12 @@ TEST_F(QSHttpParserTest, TagDumpIsNumberedByPlaceInThePage)
     EXPECT_EQ(list, all);
 
     ASSERT_TRUE(parser.GetTAGSinList(url, list, QStringLiteral("/a")));
-    EXPECT_EQ(list, (QStringList{R"(Tag  (  3) : "/A")", R"(Text (  3) : "/a")", "--"}));
+    EXPECT_EQ(list, (QStringList {R"(Tag  (  3) : "/A")", R"(Text (  3) : "/a")", "--"}));
 }
 
 TEST_F(QSHttpParserTest, ParsesATextOfTheCallersOwn)
 {
-    parser.HttpList = QStringList{QStringLiteral("<a href=x>"), QStringLiteral("y</a>")};
+    parser.HttpList = QStringList {QStringLiteral("<a href=x>"), QStringLiteral("y</a>")};
     parser.DoParseHttpList();
     EXPECT_TRUE(parser.Parsed());
     ASSERT_EQ(parser.Tokenizer().Count(), 3);

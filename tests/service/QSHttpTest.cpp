@@ -1,7 +1,7 @@
 #include "service/QSHttp.h"
 
-#include "support/TestHttpServer.h"
 #include "support/TempDir.h"
+#include "support/TestHttpServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -16,8 +16,9 @@ using wc::test::TestHttpServer;
 
 namespace {
 
-const QByteArray kPage = "<html>\r\n<b>Gr\xC3\xBC\xC3\x9F" "e</b>\nend\n";
-const QStringList kPageLines{QStringLiteral("<html>"), QStringLiteral("<b>Grüße</b>"), QStringLiteral("end")};
+const QByteArray kPage = "<html>\r\n<b>Gr\xC3\xBC\xC3\x9F"
+                         "e</b>\nend\n";
+const QStringList kPageLines {QStringLiteral("<html>"), QStringLiteral("<b>Grüße</b>"), QStringLiteral("end")};
 
 class QSHttpTest : public ::testing::Test {
 protected:
@@ -25,7 +26,9 @@ protected:
     {
         server.SetPage("/page", kPage);
         server.SetPage("/empty", QByteArray());
-        server.SetPage("/latin", "Gr\xFC\xDF" "e\r\n");
+        server.SetPage("/latin",
+            "Gr\xFC\xDF"
+            "e\r\n");
         TestHttpServer::Answer moved;
         moved.status = 302;
         moved.reason = "Found";
@@ -48,7 +51,7 @@ protected:
 
 TEST_F(QSHttpTest, FetchesATextPageAsLines)
 {
-    http.HttpList = QStringList{QStringLiteral("old")};
+    http.HttpList = QStringList {QStringLiteral("old")};
     ASSERT_TRUE(http.GetUrl(server.Url(QStringLiteral("/page"))));
     EXPECT_EQ(http.HttpList, kPageLines);
     EXPECT_EQ(http.State(), 0);
@@ -56,14 +59,15 @@ TEST_F(QSHttpTest, FetchesATextPageAsLines)
     EXPECT_EQ(http.ResponseText(), QStringLiteral("OK"));
     QStringList headers;
     http.GetResponseHeaderAsList(headers);
-    EXPECT_TRUE(headers.contains(QStringLiteral("Content-Type: text/html; charset=utf-8"))) << headers.join('\n').toStdString();
+    EXPECT_TRUE(headers.contains(QStringLiteral("Content-Type: text/html; charset=utf-8")))
+        << headers.join('\n').toStdString();
     EXPECT_TRUE(server.LastRequest().contains("\r\nUser-Agent: Mozilla/4.0+(compatible;+MSIE+6.0;+Windows+NT+5.1)"))
         << server.LastRequest().toStdString();
 
     http.SetUserAgent(QStringLiteral("Probe/1.0"));
-    QStringList list{QStringLiteral("stale")};
+    QStringList list {QStringLiteral("stale")};
     ASSERT_TRUE(http.GetUrlAsList(server.Url(QStringLiteral("/latin")), list));
-    EXPECT_EQ(list, QStringList{QStringLiteral("Grüße")}); // not UTF-8: read as Windows-1252
+    EXPECT_EQ(list, QStringList {QStringLiteral("Grüße")}); // not UTF-8: read as Windows-1252
     EXPECT_TRUE(server.LastRequest().contains("\r\nUser-Agent: Probe/1.0"));
 }
 
@@ -108,12 +112,12 @@ TEST_F(QSHttpTest, FailuresGiveFalseAndIdleState)
         http.SetReadTimeout(c.readTimeoutMs);
         QElapsedTimer clock;
         clock.start();
-        http.HttpList = QStringList{QStringLiteral("old")};
+        http.HttpList = QStringList {QStringLiteral("old")};
         EXPECT_FALSE(http.GetUrl(c.url));
         EXPECT_TRUE(http.HttpList.isEmpty());
         EXPECT_EQ(http.State(), 0);
         EXPECT_EQ(http.ResponseCode(), c.responseCode);
-        QStringList list{QStringLiteral("stale")};
+        QStringList list {QStringLiteral("stale")};
         EXPECT_FALSE(http.GetUrlAsList(c.url, list));
         EXPECT_TRUE(list.isEmpty());
         QBuffer stream;
@@ -131,16 +135,18 @@ TEST_F(QSHttpTest, ReportsProgressWithMatchingStates)
     QStringList events;
     qint64 lastCount = -1;
     http.OnConnected = [&] { events << QStringLiteral("connected %1").arg(http.State()); };
-    http.OnStatus = [&](int code, const QString &text) { events << QStringLiteral("status %1 %2").arg(code).arg(text); };
+    http.OnStatus
+        = [&](int code, const QString &text) { events << QStringLiteral("status %1 %2").arg(code).arg(text); };
     http.OnWorkBegin = [&](TQSHttp::TWorkMode mode, qint64 expected) {
         events << QStringLiteral("begin %1 %2 %3").arg(mode).arg(expected).arg(http.State());
     };
     http.OnWork = [&](TQSHttp::TWorkMode, qint64 count) { lastCount = count; };
-    http.OnWorkEnd = [&](TQSHttp::TWorkMode mode) { events << QStringLiteral("end %1 %2").arg(mode).arg(http.State()); };
+    http.OnWorkEnd
+        = [&](TQSHttp::TWorkMode mode) { events << QStringLiteral("end %1 %2").arg(mode).arg(http.State()); };
     http.OnDisconnected = [&] { events << QStringLiteral("disconnected %1").arg(http.State()); };
 
     ASSERT_TRUE(http.GetUrl(server.Url(QStringLiteral("/page"))));
-    const QStringList expected{
+    const QStringList expected {
         QStringLiteral("connected 2"),
         QStringLiteral("status 200 OK"),
         QStringLiteral("begin %1 %2 3").arg(TQSHttp::wmRead).arg(kPage.size()),
@@ -178,7 +184,8 @@ TEST_F(QSHttpTest, AbortFromAHandlerEndsTheFetchAndASecondFetchIsRefused)
 TEST_F(QSHttpTest, StreamsAndFilesGetTheUndecodedBytes)
 {
     const QByteArray binary("\x00\xFF\xFE\r\nID3\x01", 9);
-    server.Set("/song.mp3", TestHttpServer::Answer{200, "OK", binary, {}, TestHttpServer::Mode::Complete, "audio/mpeg"});
+    server.Set(
+        "/song.mp3", TestHttpServer::Answer {200, "OK", binary, {}, TestHttpServer::Mode::Complete, "audio/mpeg"});
 
     QBuffer stream; // closed: opened for the fetch
     ASSERT_TRUE(http.GetUrlAsStream(server.Url(QStringLiteral("/song.mp3")), stream));
@@ -193,7 +200,8 @@ TEST_F(QSHttpTest, StreamsAndFilesGetTheUndecodedBytes)
     // A failed fetch leaves an existing file alone; an unwritable target fails.
     EXPECT_FALSE(http.GetUrlAsFile(server.Url(QStringLiteral("/nothing-here")), file));
     EXPECT_EQ(TempDir::read(file), binary);
-    EXPECT_FALSE(http.GetUrlAsFile(server.Url(QStringLiteral("/song.mp3")), dir.file(QStringLiteral("no/such/dir/x.mp3"))));
+    EXPECT_FALSE(
+        http.GetUrlAsFile(server.Url(QStringLiteral("/song.mp3")), dir.file(QStringLiteral("no/such/dir/x.mp3"))));
 }
 
 TEST_F(QSHttpTest, ASharedNetworkManagerSharesItsCookies)
@@ -232,7 +240,8 @@ TEST_F(QSHttpTest, AManagerDeletedDuringAFetchEndsItWithoutHarm)
 
 TEST_F(QSHttpTest, SetProxyConfiguresAnHttpProxyOrNone)
 {
-    http.SetProxy(QStringLiteral("proxy.example"), QStringLiteral(" 3128 "), QStringLiteral("user"), QStringLiteral("pw"));
+    http.SetProxy(
+        QStringLiteral("proxy.example"), QStringLiteral(" 3128 "), QStringLiteral("user"), QStringLiteral("pw"));
     QNetworkProxy proxy = http.Network()->proxy();
     EXPECT_EQ(proxy.type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(proxy.hostName(), QStringLiteral("proxy.example"));

@@ -1,10 +1,10 @@
-#include "support/Wait.h"
+#include "service/ServiceExchange.h"
 #include "library/QSRadioList.h"
 #include "service/ServiceDownload.h"
-#include "service/ServiceExchange.h"
 #include "service/ServiceNetwork.h"
 #include "service/ServiceSession.h"
 #include "support/TestHttpServer.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
-using wc::test::WaitUntil;
 using wc::test::TestHttpServer;
+using wc::test::WaitUntil;
 using Answer = ServiceExchange::Answer;
 
 namespace {
@@ -32,15 +32,12 @@ TEST(ServiceAnswers, Classification)
         Answer answer;
     } cases[] = {
         {"<ASX VERSION=\"3.0\">\r\n</ASX>", Answer::RadioList},
-        {"\xEF\xBB\xBF<ASX VERSION=\"3.0\">\n</ASX>", Answer::Other},   // a byte order mark first
-        {" <ASX VERSION=\"3.0\">\n</ASX>", Answer::Other},
-        {"<html><b>Name : demo</b></html>", Answer::SignedIn},
+        {"\xEF\xBB\xBF<ASX VERSION=\"3.0\">\n</ASX>", Answer::Other}, // a byte order mark first
+        {" <ASX VERSION=\"3.0\">\n</ASX>", Answer::Other}, {"<html><b>Name : demo</b></html>", Answer::SignedIn},
         {"not authenticated\r\nbut Name : appears later", Answer::SignedIn},
-        {"not authenticated, please sign in\r\n", Answer::NotAuthenticated},
-        {"Not Authenticated", Answer::Other},
-        {"<html>maintenance</html>", Answer::Other},
-        {"", Answer::Empty},
-        {"Name : J\xFCrgen", Answer::Empty},   // Latin-1, not UTF-8: ignored
+        {"not authenticated, please sign in\r\n", Answer::NotAuthenticated}, {"Not Authenticated", Answer::Other},
+        {"<html>maintenance</html>", Answer::Other}, {"", Answer::Empty},
+        {"Name : J\xFCrgen", Answer::Empty}, // Latin-1, not UTF-8: ignored
     };
     for (const auto &c : cases)
         EXPECT_EQ(ServiceExchange::Classify(lines(c.text)), c.answer) << c.text;
@@ -51,33 +48,33 @@ TEST(ServiceAnswers, RadioListWalk)
     const struct {
         const char *name;
         const char *asx;
-        QStringList stations;   // "author|title|url"
+        QStringList stations; // "author|title|url"
     } cases[] = {
         {"three entries in document order",
-         "<ASX VERSION=\"3.0\">\n"
-         "<ENTRY><REF HREF=\"http://a/1.mp3\"/><AUTHOR>A</AUTHOR><TITLE>One</TITLE></ENTRY>\n"
-         "<ENTRY><TITLE>Two</TITLE><AUTHOR>B &amp; C</AUTHOR><REF HREF=\"http://b/2.mp3\"/></ENTRY>\n"
-         "<ENTRY><REF HREF=\"http://c/3.mp3\"/><AUTHOR>Ö</AUTHOR><TITLE>Drei</TITLE></ENTRY>\n"
-         "</ASX>",
-         {"A|One|http://a/1.mp3", "B & C|Two|http://b/2.mp3", "Ö|Drei|http://c/3.mp3"}},
+            "<ASX VERSION=\"3.0\">\n"
+            "<ENTRY><REF HREF=\"http://a/1.mp3\"/><AUTHOR>A</AUTHOR><TITLE>One</TITLE></ENTRY>\n"
+            "<ENTRY><TITLE>Two</TITLE><AUTHOR>B &amp; C</AUTHOR><REF HREF=\"http://b/2.mp3\"/></ENTRY>\n"
+            "<ENTRY><REF HREF=\"http://c/3.mp3\"/><AUTHOR>Ö</AUTHOR><TITLE>Drei</TITLE></ENTRY>\n"
+            "</ASX>",
+            {"A|One|http://a/1.mp3", "B & C|Two|http://b/2.mp3", "Ö|Drei|http://c/3.mp3"}},
         {"no entry", "<ASX VERSION=\"3.0\">\n<TITLE>x</TITLE>\n</ASX>", {}},
         {"an entry without AUTHOR ends the walk",
-         "<ASX VERSION=\"3.0\">\n"
-         "<ENTRY><REF HREF=\"http://a/1.mp3\"/><AUTHOR>A</AUTHOR><TITLE>One</TITLE></ENTRY>\n"
-         "<ENTRY><REF HREF=\"http://b/2.mp3\"/><TITLE>Two</TITLE></ENTRY>\n"
-         "<ENTRY><REF HREF=\"http://c/3.mp3\"/><AUTHOR>C</AUTHOR><TITLE>Three</TITLE></ENTRY>\n"
-         "</ASX>",
-         {"A|One|http://a/1.mp3"}},
+            "<ASX VERSION=\"3.0\">\n"
+            "<ENTRY><REF HREF=\"http://a/1.mp3\"/><AUTHOR>A</AUTHOR><TITLE>One</TITLE></ENTRY>\n"
+            "<ENTRY><REF HREF=\"http://b/2.mp3\"/><TITLE>Two</TITLE></ENTRY>\n"
+            "<ENTRY><REF HREF=\"http://c/3.mp3\"/><AUTHOR>C</AUTHOR><TITLE>Three</TITLE></ENTRY>\n"
+            "</ASX>",
+            {"A|One|http://a/1.mp3"}},
         {"the walk starts at the first ENTRY and takes its siblings whatever their names",
-         "<ASX VERSION=\"3.0\"><TITLE>List</TITLE>"
-         "<ENTRY><REF HREF=\"u1\"/><AUTHOR>A</AUTHOR><TITLE>1</TITLE></ENTRY>"
-         "<OTHER><REF HREF=\"u2\"/><AUTHOR>B</AUTHOR><TITLE>2</TITLE></OTHER></ASX>",
-         {"A|1|u1", "B|2|u2"}},
+            "<ASX VERSION=\"3.0\"><TITLE>List</TITLE>"
+            "<ENTRY><REF HREF=\"u1\"/><AUTHOR>A</AUTHOR><TITLE>1</TITLE></ENTRY>"
+            "<OTHER><REF HREF=\"u2\"/><AUTHOR>B</AUTHOR><TITLE>2</TITLE></OTHER></ASX>",
+            {"A|1|u1", "B|2|u2"}},
         {"broken XML keeps what was read",
-         "<ASX VERSION=\"3.0\">\n"
-         "<ENTRY><REF HREF=\"u1\"/><AUTHOR>A</AUTHOR><TITLE>1</TITLE></ENTRY>\n"
-         "<ENTRY><REF HREF=\"u2\"><AUTHOR>B</AUTHOR>\n",
-         {"A|1|u1"}},
+            "<ASX VERSION=\"3.0\">\n"
+            "<ENTRY><REF HREF=\"u1\"/><AUTHOR>A</AUTHOR><TITLE>1</TITLE></ENTRY>\n"
+            "<ENTRY><REF HREF=\"u2\"><AUTHOR>B</AUTHOR>\n",
+            {"A|1|u1"}},
         {"garbage", "<ASX VERSION=\"3.0\">&&<<", {}},
     };
     for (const auto &c : cases) {
@@ -119,8 +116,7 @@ TEST(ServiceSession, DigestAndNames)
     const QUrl login = ServiceSession::LoginRequest("http://host/client/", QString::fromUtf8("Jö Doe"), "abc");
     EXPECT_EQ(login.toString(QUrl::FullyEncoded), "http://host/client/CatcheryStart.aspx?P1=J%20Doe&P2=abc");
     const QUrl banner = ServiceSession::ServiceAddress("http://h/top.cfm?u=%s&p=%s&l=%d&f=%s",
-                                                       {ServiceSession::EncodeLoginName(QString::fromUtf8("Jö D")),
-                                                        "d1", 1, QString("t")});
+        {ServiceSession::EncodeLoginName(QString::fromUtf8("Jö D")), "d1", 1, QString("t")});
     EXPECT_EQ(banner.toString(QUrl::FullyEncoded), "http://h/top.cfm?u=J%F6%20D&p=d1&l=1&f=t");
 }
 
@@ -154,7 +150,7 @@ TEST(ServiceDownload, EventOrderAndHeaderPause)
     };
     clock.start();
     download.Download(web.Url("/radiolist.asx"));
-    EXPECT_EQ(events, QStringList{"begin"}) << "the download runs asynchronously";
+    EXPECT_EQ(events, QStringList {"begin"}) << "the download runs asynchronously";
     int ticks = 0;
     while (!done && clock.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -163,7 +159,7 @@ TEST(ServiceDownload, EventOrderAndHeaderPause)
     }
     ASSERT_TRUE(done);
     EXPECT_TRUE(result);
-    EXPECT_EQ(events, (QStringList{"begin", "headers", "data", "complete"}));
+    EXPECT_EQ(events, (QStringList {"begin", "headers", "data", "complete"}));
     EXPECT_EQ(body, "<ASX VERSION=\"3.0\">\r\n</ASX>\r\n");
     EXPECT_GE(dataAt - headersAt, TServiceDownload::HeaderPauseMs - 30);
     EXPECT_GT(ticks, 20) << "the event loop kept running during the pause";
@@ -184,13 +180,13 @@ TEST(ServiceDownload, FailuresCompleteOnceWithFalse)
 
     download.Download(QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::ClosedPort()));
     ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }));
-    EXPECT_EQ(completions, QList<bool>{false});
+    EXPECT_EQ(completions, QList<bool> {false});
 
     TestHttpServer web;
     completions.clear();
     download.Download(web.Url("/missing"));
     ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }));
-    EXPECT_EQ(completions, QList<bool>{false}) << "an error status is a failure";
+    EXPECT_EQ(completions, QList<bool> {false}) << "an error status is a failure";
 
     TestHttpServer::Answer silent;
     silent.mode = TestHttpServer::Mode::Silent;
@@ -200,14 +196,14 @@ TEST(ServiceDownload, FailuresCompleteOnceWithFalse)
     download.TimeLimitMs = 300;
     download.Download(web.Url("/silent"));
     ASSERT_TRUE(WaitUntil([&] { return !completions.isEmpty(); }, 5000));
-    EXPECT_EQ(completions, QList<bool>{false});
+    EXPECT_EQ(completions, QList<bool> {false});
     download.TimeLimitMs = 0;
 
     completions.clear();
     download.Download(web.Url("/silent"));
     EXPECT_TRUE(download.Busy());
     download.Cancel();
-    EXPECT_EQ(completions, QList<bool>{false});
+    EXPECT_EQ(completions, QList<bool> {false});
     EXPECT_FALSE(download.Busy());
     EXPECT_EQ(TServiceDownload::RequestUrl("host/a.asx").toString(), "http://host/a.asx");
 }
@@ -220,8 +216,8 @@ TEST(ServiceNetwork, CookiesOfAnswersAreToldToTheBrowsers)
     login.headers << qMakePair(QByteArray("Set-Cookie"), QByteArray("WCSESSION=abc; Path=/"));
     web.Set("/login", login);
     QList<QNetworkCookie> added;
-    QObject::connect(&ServiceCookies(), &TSharedCookieJar::CookieAdded,
-                     [&](const QNetworkCookie &cookie) { added << cookie; });
+    QObject::connect(
+        &ServiceCookies(), &TSharedCookieJar::CookieAdded, [&](const QNetworkCookie &cookie) { added << cookie; });
     TServiceDownload download;
     download.HeaderPause = 0;
     bool done = false;

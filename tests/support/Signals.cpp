@@ -75,9 +75,8 @@ QByteArray EncodeMp3(const std::vector<float> &pcm, int rate, int channels, int 
     const QByteArray rateText = QByteArray::number(kbps);
     // --resample keeps lame from lowering the output rate for low bit rates,
     // -t leaves out the info frame whose size differs from the audio frames.
-    const QList<QByteArray> args = {"lame", "-r", "--bitwidth", "16", "-s", khz, "--resample", khz,
-                                    "-m", channels == 2 ? "j" : "m", "-b", rateText, "--cbr", "-t",
-                                    "--quiet", "-", out};
+    const QList<QByteArray> args = {"lame", "-r", "--bitwidth", "16", "-s", khz, "--resample", khz, "-m",
+        channels == 2 ? "j" : "m", "-b", rateText, "--cbr", "-t", "--quiet", "-", out};
     std::vector<char *> argv;
     for (const QByteArray &arg : args)
         argv.push_back(const_cast<char *>(arg.constData()));
@@ -133,7 +132,7 @@ QByteArray MakeWav(const std::vector<float> &pcm, int rate, int channels)
     qToLittleEndian<quint32>(quint32(36 + data.size()), h + 4);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);   // PCM
+    qToLittleEndian<quint16>(1, h + 20); // PCM
     qToLittleEndian<quint16>(quint16(channels), h + 22);
     qToLittleEndian<quint32>(quint32(rate), h + 24);
     qToLittleEndian<quint32>(quint32(rate * channels * 2), h + 28);

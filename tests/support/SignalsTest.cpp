@@ -16,8 +16,12 @@ TEST(Signals, SineHasTheRequestedLengthLevelAndFrequency)
         double amplitude;
     };
     const Case cases[] = {
-        {63, 1.0, 44100, 2, 1.0},   {440, 0.1, 44100, 2, 0.5},   {1000, 0.5, 22050, 1, 0.25},
-        {4000, 0.2, 11025, 1, 1.0}, {16000, 0.5, 44100, 2, 0.1}, {97.5, 0.25, 48000, 2, 0.8},
+        {63, 1.0, 44100, 2, 1.0},
+        {440, 0.1, 44100, 2, 0.5},
+        {1000, 0.5, 22050, 1, 0.25},
+        {4000, 0.2, 11025, 1, 1.0},
+        {16000, 0.5, 44100, 2, 0.1},
+        {97.5, 0.25, 48000, 2, 0.8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << " Hz, " << c.channels << " ch");
@@ -91,8 +95,7 @@ TEST(Signals, Mp3IsConstantBitRateFromTheFirstByte)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.kbps << " kbps");
         const double seconds = 1.5;
-        const QByteArray mp3 = EncodeMp3(Sine(440, seconds, c.rate, c.channels, 0.5), c.rate,
-                                         c.channels, c.kbps);
+        const QByteArray mp3 = EncodeMp3(Sine(440, seconds, c.rate, c.channels, 0.5), c.rate, c.channels, c.kbps);
         ASSERT_FALSE(mp3.isEmpty());
         const bool mpeg1 = c.rate >= 32000;
         const int samplesPerFrame = mpeg1 ? 1152 : 576;
@@ -110,7 +113,7 @@ TEST(Signals, Mp3IsConstantBitRateFromTheFirstByte)
         EXPECT_EQ(pos, mp3.size());
         const double encoded = double(frames) * samplesPerFrame / c.rate;
         EXPECT_GE(encoded, seconds);
-        EXPECT_LE(encoded, seconds + 0.15);   // encoder delay and the last partial frame
+        EXPECT_LE(encoded, seconds + 0.15); // encoder delay and the last partial frame
         EXPECT_NEAR(double(mp3.size()) / (c.kbps * 125.0), encoded, 0.01);
     }
 }

@@ -91,7 +91,10 @@ public:
 
 private:
     struct Thread : QThread {
-        explicit Thread(TestHttpServer &owner) : owner(owner) {}
+        explicit Thread(TestHttpServer &owner)
+            : owner(owner)
+        {
+        }
         void run() override
         {
             QTcpServer server;
@@ -131,7 +134,7 @@ private:
             QMutexLocker lock(&m_mutex);
             ++m_counts[path];
             m_lastRequest = head;
-            reply = m_answers.value(path, Answer{404, "Not Found", "not found", {}, Mode::Complete, "text/plain"});
+            reply = m_answers.value(path, Answer {404, "Not Found", "not found", {}, Mode::Complete, "text/plain"});
         }
         if (reply.mode == Mode::Silent)
             return;

@@ -77,7 +77,9 @@ struct State {
 class Connection : public QObject {
 public:
     Connection(QTcpSocket *socket, State *state, QObject *parent)
-        : QObject(parent), m_socket(socket), m_state(state)
+        : QObject(parent)
+        , m_socket(socket)
+        , m_state(state)
     {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
@@ -141,14 +143,11 @@ private:
         if (path == "/file.mp3") {
             const QByteArray body = m_state->file;
             lock.unlock();
-            Respond("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
-                    body);
-        } else if (path == "/radio" || path == "/radio-http" || path == "/drop"
-                   || path == "/stall") {
-            const qint64 limit = path == "/drop"    ? m_state->dropAfter
-                                 : path == "/stall" ? m_state->stallAfter
-                                                    : -1;
+            Respond("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\nConnection: close\r\n\r\n",
+                body);
+        } else if (path == "/radio" || path == "/radio-http" || path == "/drop" || path == "/stall") {
+            const qint64 limit = path == "/drop" ? m_state->dropAfter : path == "/stall" ? m_state->stallAfter : -1;
             StartStream(path == "/radio-http", wantsMetadata, limit, path == "/stall");
         } else if (path == "/garbage") {
             QByteArray body(m_state->garbageSize, Qt::Uninitialized);
@@ -156,17 +155,16 @@ private:
             quint32 state = 12345;
             for (char &ch : body) {
                 state = state * 1664525u + 1013904223u;
-                ch = char((state >> 24) % 255);   // never 0xFF
+                ch = char((state >> 24) % 255); // never 0xFF
             }
-            Respond("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n",
-                    body);
+            Respond("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n\r\n",
+                body);
         } else if (path == "/redirect" || path == "/loop") {
-            const QByteArray target = "http://127.0.0.1:" + QByteArray::number(m_state->port)
-                                      + (path == "/redirect" ? "/radio" : "/loop");
+            const QByteArray target
+                = "http://127.0.0.1:" + QByteArray::number(m_state->port) + (path == "/redirect" ? "/radio" : "/loop");
             lock.unlock();
-            Respond("HTTP/1.0 302 Found\r\nLocation: " + target
-                    + "\r\nContent-Length: 0\r\n\r\n");
+            Respond("HTTP/1.0 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
         } else {
             lock.unlock();
             NotFound();
@@ -175,8 +173,7 @@ private:
 
     void NotFound()
     {
-        Respond("HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\n",
-                "not found");
+        Respond("HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\n", "not found");
     }
 
     void Respond(const QByteArray &head, const QByteArray &body = {})
@@ -209,8 +206,7 @@ private:
                 const qint64 at = std::max<qint64>(0, starts[i] + qint64(s.songs[i].announceShift * m_bytesPerSecond));
                 const qint64 boundary = std::max<qint64>(m_metaint, (at + m_metaint - 1) / m_metaint * m_metaint);
                 // A later song starting before the same boundary wins.
-                m_announce.insert(boundary, s.songs[i].title.isNull() ? QStringLiteral("")
-                                                                     : s.songs[i].title);
+                m_announce.insert(boundary, s.songs[i].title.isNull() ? QStringLiteral("") : s.songs[i].title);
             }
         }
         m_generation = ++s.streamGeneration;
@@ -234,7 +230,8 @@ private:
         m_clock.start();
         if (m_pacing == TestRadioServer::Pacing::RealTime)
             m_timer.start(10);
-        QMetaObject::invokeMethod(this, [this] { Pump(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Pump(); }, Qt::QueuedConnection);
     }
 
     void Pump()
@@ -318,7 +315,7 @@ private:
 
     int m_generation = 0;
     QByteArray m_stream;
-    QMap<qint64, QString> m_announce;   // audio offset of a block -> title
+    QMap<qint64, QString> m_announce; // audio offset of a block -> title
     qint64 m_pos = 0;
     qint64 m_limit = 0;
     int m_metaint = 0;
@@ -330,14 +327,14 @@ private:
 
 } // namespace
 
-struct TestRadioServer::Impl : State {};
+struct TestRadioServer::Impl : State { };
 
-TestRadioServer::TestRadioServer() : d(std::make_unique<Impl>()) {}
-
-TestRadioServer::~TestRadioServer()
+TestRadioServer::TestRadioServer()
+    : d(std::make_unique<Impl>())
 {
-    Stop();
 }
+
+TestRadioServer::~TestRadioServer() { Stop(); }
 
 namespace {
 
@@ -347,7 +344,7 @@ namespace {
 void RunServer(State *s)
 {
     QEventLoop loop;
-    QObject root;   // owns the server and the connections; dies in this thread
+    QObject root; // owns the server and the connections; dies in this thread
     auto *server = new QTcpServer(&root);
     QObject::connect(server, &QTcpServer::newConnection, &root, [s, server, &root] {
         while (QTcpSocket *socket = server->nextPendingConnection())
@@ -420,8 +417,7 @@ void TestRadioServer::SetFile(const QByteArray &mp3)
 }
 
 void TestRadioServer::SetRadio(const QList<Song> &songs, int metaint, int kbps, Pacing pacing,
-                               const QString &stationName, const QString &genre,
-                               const QString &url)
+    const QString &stationName, const QString &genre, const QString &url)
 {
     std::unique_lock lock(d->mutex);
     d->songs = songs;
@@ -490,15 +486,14 @@ qint64 TestRadioServer::SentAudioBytes() const
 bool TestRadioServer::WaitForRequests(int count, int timeoutMs) const
 {
     std::unique_lock lock(d->mutex);
-    return d->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                               [&] { return d->requests >= count; });
+    return d->changed.wait_for(
+        lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] { return d->requests >= count; });
 }
 
 bool TestRadioServer::WaitForRadioFinished(int timeoutMs) const
 {
     std::unique_lock lock(d->mutex);
-    return d->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                               [&] { return d->streamEnded; });
+    return d->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] { return d->streamEnded; });
 }
 
 } // namespace wc::test

@@ -46,12 +46,12 @@ public:
         double announceShift = 0;
     };
     enum class Pacing {
-        RealTime,      // kbps * 125 bytes per second (after the optional burst)
+        RealTime, // kbps * 125 bytes per second (after the optional burst)
         AsFastAsPossible
     };
 
     TestRadioServer();
-    ~TestRadioServer();   // Stop()
+    ~TestRadioServer(); // Stop()
     TestRadioServer(const TestRadioServer &) = delete;
     TestRadioServer &operator=(const TestRadioServer &) = delete;
 
@@ -61,21 +61,20 @@ public:
     void Stop();
 
     quint16 Port() const;
-    QString Url(const QString &path) const;   // "http://127.0.0.1:<port><path>"
+    QString Url(const QString &path) const; // "http://127.0.0.1:<port><path>"
 
     // Content may be changed at any time; a connection uses what was set when
     // its request arrived.
     void SetFile(const QByteArray &mp3);
     void SetRadio(const QList<Song> &songs, int metaint, int kbps, Pacing pacing,
-                  const QString &stationName = QStringLiteral("Test Radio"),
-                  const QString &genre = QStringLiteral("Test"),
-                  const QString &url = QStringLiteral("http://radio.invalid/"));
+        const QString &stationName = QStringLiteral("Test Radio"), const QString &genre = QStringLiteral("Test"),
+        const QString &url = QStringLiteral("http://radio.invalid/"));
     // Bytes sent at once before real-time pacing begins, like servers that
     // prefill the listener's buffer. Default 0.
     void SetBurst(qint64 bytes);
-    void SetDropAfter(qint64 audioBytes);   // default 16384
-    void SetStallAfter(qint64 audioBytes);  // default 16384
-    void SetGarbageSize(qint64 bytes);      // default 65536
+    void SetDropAfter(qint64 audioBytes);  // default 16384
+    void SetStallAfter(qint64 audioBytes); // default 16384
+    void SetGarbageSize(qint64 bytes);     // default 65536
 
     // Requests received so far (every route, complete request heads only).
     int RequestCount() const;

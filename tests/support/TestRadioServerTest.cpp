@@ -12,15 +12,15 @@ using Pacing = TestRadioServer::Pacing;
 namespace {
 
 struct Response {
-    QByteArray head;   // status line and headers, without the blank line
+    QByteArray head; // status line and headers, without the blank line
     QByteArray body;
     bool closedByServer = false;
 };
 
 // A plain blocking client: the server runs on its own thread, so the main
 // thread may block here without an event loop.
-Response Fetch(const TestRadioServer &server, const QByteArray &path, bool icyMetadata,
-               int timeoutMs = 10000, qint64 stopAfterBody = -1)
+Response Fetch(const TestRadioServer &server, const QByteArray &path, bool icyMetadata, int timeoutMs = 10000,
+    qint64 stopAfterBody = -1)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
@@ -65,7 +65,7 @@ QByteArray Header(const Response &r, const QByteArray &name)
 
 struct Block {
     qint64 audioOffset;
-    QByteArray text;   // NUL padding removed; empty for a zero-length block
+    QByteArray text; // NUL padding removed; empty for a zero-length block
 };
 
 // Splits an ICY body into the audio and its metadata blocks; false when a
@@ -109,7 +109,7 @@ TEST(TestRadioServer, PlacesTitlesAtTheFirstBoundaryOfEachSongAndAccountsTheByte
         const char *name;
         int metaint;
         QList<int> sizes;
-        QList<qint64> expectedBoundaries;   // one per announced title
+        QList<qint64> expectedBoundaries; // one per announced title
         QList<int> announcedSongs;
     };
     const Case cases[] = {
@@ -119,8 +119,7 @@ TEST(TestRadioServer, PlacesTitlesAtTheFirstBoundaryOfEachSongAndAccountsTheByte
         {"tiny metaint", 16, {100, 37, 64}, {16, 112, 144}, {0, 1, 2}},
     };
     const QStringList titles = {QStringLiteral("Guns N' Roses - Knockin'; On"),
-                                QStringLiteral("Motörhead - Ace of Spades"),
-                                QStringLiteral("Plain - Song")};
+        QStringLiteral("Motörhead - Ace of Spades"), QStringLiteral("Plain - Song")};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestRadioServer server;
@@ -132,7 +131,7 @@ TEST(TestRadioServer, PlacesTitlesAtTheFirstBoundaryOfEachSongAndAccountsTheByte
             all += songs.last().audio;
         }
         server.SetRadio(songs, c.metaint, 128, Pacing::AsFastAsPossible, QStringLiteral("Station Ü"),
-                        QStringLiteral("Rock"), QStringLiteral("http://station.invalid/"));
+            QStringLiteral("Rock"), QStringLiteral("http://station.invalid/"));
         const Response r = Fetch(server, "/radio", true);
         ASSERT_TRUE(r.closedByServer);
         EXPECT_TRUE(r.head.startsWith("ICY 200 OK\r\n"));
@@ -187,7 +186,7 @@ TEST(TestRadioServer, StreamsPlainAudioWhenNoMetadataIsAsked)
         TestRadioServer server;
         ASSERT_TRUE(server.Start());
         server.SetRadio({{QStringLiteral("A - B"), Pattern(20000, 1)}, {QStringLiteral("C - D"), Pattern(5000, 2)}},
-                        1000, 64, Pacing::AsFastAsPossible);
+            1000, 64, Pacing::AsFastAsPossible);
         const Response r = Fetch(server, c.path, false);
         EXPECT_TRUE(r.closedByServer);
         EXPECT_TRUE(r.head.startsWith(c.status + "\r\n"));
@@ -203,8 +202,8 @@ TEST(TestRadioServer, ServesAFileAndCountsRequests)
 {
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
-    EXPECT_EQ(server.Url(QStringLiteral("/file.mp3")),
-              QStringLiteral("http://127.0.0.1:%1/file.mp3").arg(server.Port()));
+    EXPECT_EQ(
+        server.Url(QStringLiteral("/file.mp3")), QStringLiteral("http://127.0.0.1:%1/file.mp3").arg(server.Port()));
     const QByteArray file = Pattern(300000, 5);
     server.SetFile(file);
     const Response r = Fetch(server, "/file.mp3", true);
@@ -242,7 +241,7 @@ TEST(TestRadioServer, MisbehavingRoutes)
         const Response r = Fetch(server, path, false);
         EXPECT_TRUE(r.head.startsWith("HTTP/1.0 302")) << path.constData();
         EXPECT_EQ(Header(r, "location"),
-                  server.Url(path == "/redirect" ? QStringLiteral("/radio") : QStringLiteral("/loop")).toUtf8());
+            server.Url(path == "/redirect" ? QStringLiteral("/radio") : QStringLiteral("/loop")).toUtf8());
     }
 
     const Response drop = Fetch(server, "/drop", true);
@@ -253,7 +252,7 @@ TEST(TestRadioServer, MisbehavingRoutes)
     ASSERT_TRUE(Demux(drop.body, 1000, audio, blocks));
     EXPECT_EQ(audio, Pattern(50000, 3).left(4500));
     EXPECT_EQ(server.SentAudioBytes(), 4500);
-    EXPECT_EQ(server.SentPerTitle(), QList<QByteArray>{Pattern(50000, 3).mid(1000, 3500)});
+    EXPECT_EQ(server.SentPerTitle(), QList<QByteArray> {Pattern(50000, 3).mid(1000, 3500)});
 }
 
 TEST(TestRadioServer, StalledConnectionStaysOpenUntilTheServerStops)
@@ -292,7 +291,7 @@ TEST(TestRadioServer, RealTimePacingNeverRunsAheadOfTheBitRate)
 {
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
-    const int kbps = 64;   // 8000 bytes per second
+    const int kbps = 64; // 8000 bytes per second
     const QByteArray audio = Pattern(6000, 6);
     server.SetRadio({{QStringLiteral("A - B"), audio}}, 0, kbps, Pacing::RealTime);
     server.SetBurst(2000);

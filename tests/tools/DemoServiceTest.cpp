@@ -65,7 +65,7 @@ class Client {
 public:
     Reply Get(const QString &url, int timeoutMs = 5000)
     {
-        QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
+        QNetworkRequest request {QUrl(url, QUrl::StrictMode)};
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = m_nam.get(request);
         QEventLoop loop;
@@ -96,10 +96,7 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-QString Encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+QString Encoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 // A raw exchange on a blocking socket, without any event loop: what a client
 // that blocks its own thread sees.
@@ -125,7 +122,10 @@ QByteArray RawGet(quint16 port, const QByteArray &target, int timeoutMs = 5000)
 // block with the audio offset at which it came.
 class IcyReader {
 public:
-    explicit IcyReader(int metaint) : m_metaint(metaint) {}
+    explicit IcyReader(int metaint)
+        : m_metaint(metaint)
+    {
+    }
 
     void Feed(const QByteArray &data)
     {
@@ -146,7 +146,7 @@ public:
     }
 
     QByteArray audio;
-    QList<QPair<qint64, QString>> titles;   // audio offset -> StreamTitle
+    QList<QPair<qint64, QString>> titles; // audio offset -> StreamTitle
 
 private:
     void FinishBlock()
@@ -159,7 +159,7 @@ private:
             const QByteArray suffix = "';StreamUrl='';";
             EXPECT_TRUE(text.startsWith(prefix) && text.endsWith(suffix)) << text.constData();
             titles.append({audio.size(),
-                           QString::fromUtf8(text.mid(prefix.size(), text.size() - prefix.size() - suffix.size()))});
+                QString::fromUtf8(text.mid(prefix.size(), text.size() - prefix.size() - suffix.size()))});
         }
         m_blockLeft = -1;
         m_inAudio = 0;
@@ -167,7 +167,7 @@ private:
 
     int m_metaint;
     qint64 m_inAudio = 0;
-    int m_blockLeft = -1;   // -1: the length byte comes next
+    int m_blockLeft = -1; // -1: the length byte comes next
     QByteArray m_block;
 };
 
@@ -181,9 +181,10 @@ public:
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         if (!m_socket.waitForConnected(3000))
             return false;
-        m_socket.write("GET /station/" + QByteArray::number(wishId) + "/stream.mp3 HTTP/1.0\r\n"
-                       "Host: 127.0.0.1\r\nUser-Agent: test\r\n"
-                       + (metadata ? QByteArray("icy-metadata: 1\r\n") : QByteArray()) + "\r\n");
+        m_socket.write("GET /station/" + QByteArray::number(wishId)
+            + "/stream.mp3 HTTP/1.0\r\n"
+              "Host: 127.0.0.1\r\nUser-Agent: test\r\n"
+            + (metadata ? QByteArray("icy-metadata: 1\r\n") : QByteArray()) + "\r\n");
         m_socket.waitForBytesWritten(3000);
         while (head.indexOf("\r\n\r\n") < 0 && m_clock.elapsed() < 5000) {
             m_socket.waitForReadyRead(100);
@@ -198,8 +199,7 @@ public:
     }
 
     // Reads until `done` holds, the connection ends or the time is up.
-    template <typename Done>
-    void ReadUntil(IcyReader &reader, Done done, int timeoutMs)
+    template<typename Done> void ReadUntil(IcyReader &reader, Done done, int timeoutMs)
     {
         reader.Feed(m_pending);
         m_pending.clear();
@@ -241,11 +241,11 @@ protected:
     void SignIn(Client &client)
     {
         const Reply reply = client.Get(Url(QStringLiteral("/client/CatcheryStart.aspx?P1=demo&P2=")
-                                           + DemoService::PasswordDigest(QStringLiteral("catcher"))));
+            + DemoService::PasswordDigest(QStringLiteral("catcher"))));
         ASSERT_TRUE(reply.body.contains("Name : demo")) << reply.body.constData();
     }
 
-    DemoService service{QuickConfig()};
+    DemoService service {QuickConfig()};
     Client client;
 };
 
@@ -270,7 +270,7 @@ TEST_F(DemoServiceTest, WebPagesAnswerAnyQueryAndOtherPathsAre404)
         {"/com/wcf/_public/misc/miscFAQ.cfm?l=0", 200, "Häufige Fragen"},
         {"/com/wcf/_public/client/unknown.cfm?l=1", 404, ""},
         {"/client/", 404, ""},
-        {"/client/catcherystart.aspx?P1=demo", 404, ""},   // names are case-sensitive
+        {"/client/catcherystart.aspx?P1=demo", 404, ""}, // names are case-sensitive
         {"/favicon.ico", 404, ""},
     };
     for (const Case &c : cases) {
@@ -291,8 +291,8 @@ TEST_F(DemoServiceTest, SignInComparesTheNameWithoutUmlautsAndAWindows1252Digest
     const QString password = QStringLiteral("Kätzchen€");
     service.SetCredentials(QStringLiteral("Jürgen Öhler"), password);
     const QString digest = DemoService::PasswordDigest(password);
-    const QString utf8Digest = QString::fromLatin1(
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString utf8Digest
+        = QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
     struct Case {
         QString name;
         QString digest;
@@ -301,7 +301,7 @@ TEST_F(DemoServiceTest, SignInComparesTheNameWithoutUmlautsAndAWindows1252Digest
     const Case cases[] = {
         {QStringLiteral("Jrgen hler"), digest, true},
         {QStringLiteral("jRGEN HLER"), digest, true},
-        {QStringLiteral("Jürgen Öhler"), digest, false},   // the client must leave the umlauts out
+        {QStringLiteral("Jürgen Öhler"), digest, false}, // the client must leave the umlauts out
         {QStringLiteral("Jrgen hler"), utf8Digest, false},
         {QStringLiteral("Jrgen hler"), digest.toUpper(), false},
         {QStringLiteral("Jrgen hler"), DemoService::PasswordDigest(QStringLiteral("catcher")), false},
@@ -318,7 +318,8 @@ TEST_F(DemoServiceTest, SignInComparesTheNameWithoutUmlautsAndAWindows1252Digest
         if (c.accepted) {
             EXPECT_TRUE(reply.Header("Content-Type").startsWith("text/html"));
             EXPECT_TRUE(reply.body.contains("Name : Jürgen Öhler")) << reply.body.constData();
-            EXPECT_TRUE(reply.Header("Set-Cookie").contains("; Path=/; HttpOnly")) << reply.Header("Set-Cookie").constData();
+            EXPECT_TRUE(reply.Header("Set-Cookie").contains("; Path=/; HttpOnly"))
+                << reply.Header("Set-Cookie").constData();
             EXPECT_GE(cookie.size(), 16);
             EXPECT_FALSE(QByteArray::fromHex(cookie).isEmpty());
         } else {
@@ -346,7 +347,7 @@ TEST(DemoServiceQuery, ValuesArePercentDecodedUtf8OrWindows1252)
     const QPair<QByteArray, QString> cases[] = {
         {"a+b%20c", QStringLiteral("a b c")},
         {"%C3%84rger", QStringLiteral("Ärger")},
-        {"%C4rger", QStringLiteral("Ärger")},   // no UTF-8: read as Windows-1252
+        {"%C4rger", QStringLiteral("Ärger")}, // no UTF-8: read as Windows-1252
         {"%80", QStringLiteral("€")},
         {"%25s", QStringLiteral("%s")},
         {"100%", QStringLiteral("100%")},
@@ -413,12 +414,13 @@ TEST_F(DemoServiceTest, WishListPageShowsRowsOnlyForOpenWishesOfASignedInMember)
 
     SignIn(client);
     const QByteArray english = page(client, 1);
-    for (const char *text : {"id=\"GridViewWishlist_row0\"", "id=\"GridViewWishlist_row2\"", "First Light",
-                             "Nora Null", "/client/wish/remove?id=1", "action=\"/client/wish/add\""})
+    for (const char *text : {"id=\"GridViewWishlist_row0\"", "id=\"GridViewWishlist_row2\"", "First Light", "Nora Null",
+             "/client/wish/remove?id=1", "action=\"/client/wish/add\""})
         EXPECT_TRUE(english.contains(text)) << text;
     EXPECT_TRUE(page(client, 0).contains("Meine Wunschliste"));
 
-    const Reply added = client.Get(Url(QStringLiteral("/client/wish/add?l=0&artist=Die+%C3%84rzte&title=Zu%20sp%C3%A4t")));
+    const Reply added
+        = client.Get(Url(QStringLiteral("/client/wish/add?l=0&artist=Die+%C3%84rzte&title=Zu%20sp%C3%A4t")));
     EXPECT_EQ(added.status, 302);
     EXPECT_TRUE(added.Header("Location").endsWith("/client/CatcheryWishlistClient.aspx?P1=0"))
         << added.Header("Location").constData();
@@ -449,18 +451,20 @@ TEST_F(DemoServiceTest, StationAnnouncesItsSongsAtFrameAlignedStartsInRealTimeAn
     StationListener station;
     ASSERT_TRUE(station.Open(service.Port(), 2, true));
     EXPECT_TRUE(station.head.startsWith("HTTP/1.0 200 OK\r\n")) << station.head.constData();
-    for (const QByteArray &line : {QByteArray("Content-Type: audio/mpeg"), QByteArray("icy-name: Wavecatchery Demo Radio 2"),
-                                   QByteArray("icy-genre: Demo"), QByteArray("icy-br: 128"),
-                                   "icy-url: " + service.BaseUrl().toUtf8(), QByteArray("icy-metaint: 8192")})
+    for (const QByteArray &line : {QByteArray("Content-Type: audio/mpeg"),
+             QByteArray("icy-name: Wavecatchery Demo Radio 2"), QByteArray("icy-genre: Demo"),
+             QByteArray("icy-br: 128"), "icy-url: " + service.BaseUrl().toUtf8(), QByteArray("icy-metaint: 8192")})
         EXPECT_TRUE((station.head + "\r\n").contains("\r\n" + line + "\r\n")) << line.constData();
 
     // The burst: about a second of audio at once.
     IcyReader reader(8192);
-    station.ReadUntil(reader, [&] { return reader.audio.size() >= 12000; }, 700);
+    station.ReadUntil(
+        reader, [&] { return reader.audio.size() >= 12000; }, 700);
     EXPECT_GE(reader.audio.size(), 12000);
 
     const qint64 fillerStart = lead.size() + wish.size();
-    station.ReadUntil(reader, [&] { return reader.titles.size() >= 3; }, 8000);
+    station.ReadUntil(
+        reader, [&] { return reader.titles.size() >= 3; }, 8000);
     ASSERT_EQ(reader.titles.size(), 3);
     // Slower than real time only by what a busy machine may add.
     EXPECT_LE(station.Elapsed(), (reader.audio.size() - 16000) / 16 + 1500);
@@ -477,13 +481,13 @@ TEST_F(DemoServiceTest, StationAnnouncesItsSongsAtFrameAlignedStartsInRealTimeAn
     EXPECT_TRUE(station.Connected());
 
     // Sent to its end: delivered, and gone from the radio list and the open rows.
-    EXPECT_EQ(service.DeliveredWishes(), QStringList{QStringLiteral("The Loopback Singers - Localhost Blues")});
+    EXPECT_EQ(service.DeliveredWishes(), QStringList {QStringLiteral("The Loopback Singers - Localhost Blues")});
     EXPECT_EQ(service.OpenWishes().size(), 2);
     const QByteArray radioList = client.Get(Url(QStringLiteral("/client/radiolist.asx"))).body;
     EXPECT_EQ(radioList.count("<ENTRY>"), 2);
     EXPECT_FALSE(radioList.contains("/station/2/"));
     const QByteArray page = client.Get(Url(QStringLiteral("/client/CatcheryWishlistClient.aspx?P1=1"))).body;
-    EXPECT_TRUE(page.contains("Localhost Blues"));   // among the recorded ones
+    EXPECT_TRUE(page.contains("Localhost Blues")); // among the recorded ones
     EXPECT_FALSE(page.contains("remove?id=2"));
     EXPECT_FALSE(page.contains("GridViewWishlist_row2"));
 }
@@ -498,7 +502,8 @@ TEST_F(DemoServiceTest, StationWithoutMetadataHangsUpWhenToldAndDeliversNothingU
     ASSERT_TRUE(station.Open(service.Port(), 3, false));
     EXPECT_FALSE(station.head.toLower().contains("icy-metaint"));
     IcyReader reader(0);
-    station.ReadUntil(reader, [] { return false; }, 5000);
+    station.ReadUntil(
+        reader, [] { return false; }, 5000);
     EXPECT_FALSE(station.Connected());
     EXPECT_EQ(reader.audio, (lead + wish).left(24000));
     EXPECT_TRUE(service.DeliveredWishes().isEmpty());
@@ -607,8 +612,8 @@ std::vector<float> DecodeWithFfmpeg(const QByteArray &mp3)
     const QByteArray in = QFile::encodeName(dir.write(QStringLiteral("in.mp3"), mp3));
     const QByteArray out = QFile::encodeName(dir.file(QStringLiteral("out.raw")));
     const QByteArray exe = QFile::encodeName(ffmpeg);
-    const QList<QByteArray> args = {exe, "-nostdin", "-v", "error", "-i", in, "-f", "f32le", "-ac", "2",
-                                    "-ar", "44100", out};
+    const QList<QByteArray> args
+        = {exe, "-nostdin", "-v", "error", "-i", in, "-f", "f32le", "-ac", "2", "-ar", "44100", out};
     std::vector<char *> argv;
     for (const QByteArray &arg : args)
         argv.push_back(const_cast<char *>(arg.constData()));
@@ -617,8 +622,7 @@ std::vector<float> DecodeWithFfmpeg(const QByteArray &mp3)
     if (posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv.data(), environ) != 0)
         return {};
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     const QByteArray raw = wc::test::TempDir::read(QString::fromLocal8Bit(out));
     std::vector<float> pcm(size_t(raw.size()) / sizeof(float));
     for (size_t i = 0; i < pcm.size(); ++i)
@@ -651,10 +655,10 @@ TEST(DemoSongs, AreCbr128JointStereoFramesOnly)
     while (pos + 4 <= mp3.size()) {
         const auto *h = reinterpret_cast<const uchar *>(mp3.constData() + pos);
         ASSERT_EQ(h[0], 0xFF) << "frame " << frames;
-        ASSERT_EQ(h[1], 0xFB) << "frame " << frames;           // MPEG-1 layer III, no CRC
-        ASSERT_EQ(h[2] >> 4, 9) << "frame " << frames;         // 128 kbit/s
-        ASSERT_EQ((h[2] >> 2) & 3, 0) << "frame " << frames;   // 44.1 kHz
-        ASSERT_EQ(h[3] >> 6, 1) << "frame " << frames;         // joint stereo
+        ASSERT_EQ(h[1], 0xFB) << "frame " << frames;         // MPEG-1 layer III, no CRC
+        ASSERT_EQ(h[2] >> 4, 9) << "frame " << frames;       // 128 kbit/s
+        ASSERT_EQ((h[2] >> 2) & 3, 0) << "frame " << frames; // 44.1 kHz
+        ASSERT_EQ(h[3] >> 6, 1) << "frame " << frames;       // joint stereo
         if (frames == 0) {
             const QByteArray first = mp3.mid(4, 60);
             EXPECT_FALSE(first.contains("Xing") || first.contains("Info"));
@@ -676,7 +680,7 @@ TEST(DemoSongs, AreQuietAtTheEdgesNeverDigitalSilenceAndDifferBySong)
 
     EXPECT_NEAR(PeakDb(song, kSongChannels), -10.0, 0.5);
     EXPECT_LT(RmsDb(at(0), rate / 50, kSongChannels), RmsDb(at(2), rate, kSongChannels) - 20);    // fading in
-    EXPECT_LT(RmsDb(at(5.15), rate / 40, kSongChannels), RmsDb(at(2), rate, kSongChannels) - 20);  // faded out
+    EXPECT_LT(RmsDb(at(5.15), rate / 40, kSongChannels), RmsDb(at(2), rate, kSongChannels) - 20); // faded out
     const double tailPeak = PeakDb(at(5.25), int(0.75 * rate), kSongChannels);
     EXPECT_LT(tailPeak, -65.0);
     EXPECT_GT(tailPeak, -76.0);
@@ -684,7 +688,7 @@ TEST(DemoSongs, AreQuietAtTheEdgesNeverDigitalSilenceAndDifferBySong)
     EXPECT_EQ(SynthesizeSong(QStringLiteral("Nora Null"), QStringLiteral("Silence Is Golden"), 6), song);
     const std::vector<float> other = SynthesizeSong(QStringLiteral("Nora Null"), QStringLiteral("First Light"), 6);
     EXPECT_NE(wc::test::DominantFrequency(at(1), rate * 3, kSongChannels, rate),
-              wc::test::DominantFrequency(other.data() + size_t(rate) * kSongChannels, rate * 3, kSongChannels, rate));
+        wc::test::DominantFrequency(other.data() + size_t(rate) * kSongChannels, rate * 3, kSongChannels, rate));
 }
 
 } // namespace

@@ -12,14 +12,11 @@ namespace wc::demo {
 namespace {
 
 constexpr qsizetype kMaxHead = 16 * 1024;
-constexpr int kIdleMs = 20000;   // a client that never finishes its request
+constexpr int kIdleMs = 20000; // a client that never finishes its request
 const QByteArray kSessionCookie = "WCSESSION";
 const QString kWebPages = QStringLiteral("/com/wcf/_public/client/");
 
-HttpResponse Html(const QByteArray &body)
-{
-    return {200, "text/html; charset=utf-8", {}, body};
-}
+HttpResponse Html(const QByteArray &body) { return {200, "text/html; charset=utf-8", {}, body}; }
 
 bool SignedIn(const HttpRequest &request, const DemoState &state)
 {
@@ -28,11 +25,9 @@ bool SignedIn(const HttpRequest &request, const DemoState &state)
 
 HttpResponse SignIn(const HttpRequest &request, DemoState &state)
 {
-    const QByteArray session = state.SignIn(request.Query(QStringLiteral("P1")),
-                                            request.Query(QStringLiteral("P2")));
+    const QByteArray session = state.SignIn(request.Query(QStringLiteral("P1")), request.Query(QStringLiteral("P2")));
     if (session.isEmpty()) {
-        return HttpResponse::Text(200, pages::NotAuthenticated(
-                                           QStringLiteral("member name or password is wrong")));
+        return HttpResponse::Text(200, pages::NotAuthenticated(QStringLiteral("member name or password is wrong")));
     }
     HttpResponse response = Html(pages::SignedIn(state.Config().memberName));
     response.headers.append({"Set-Cookie", kSessionCookie + '=' + session + "; Path=/; HttpOnly"});
@@ -63,8 +58,8 @@ HttpResponse ChangeWishes(const HttpRequest &request, DemoState &state, bool add
         }
     }
     const auto language = pages::ParseLanguage(request.Query(QStringLiteral("l")));
-    return HttpResponse::Redirect(state.BaseUrl() + QStringLiteral("/client/CatcheryWishlistClient.aspx?P1=")
-                                  + QString::number(int(language)));
+    return HttpResponse::Redirect(
+        state.BaseUrl() + QStringLiteral("/client/CatcheryWishlistClient.aspx?P1=") + QString::number(int(language)));
 }
 
 HttpResponse WebPage(const HttpRequest &request, const DemoState &state)
@@ -98,9 +93,11 @@ std::optional<int> StationId(const QString &path)
 
 } // namespace
 
-DemoConnection::DemoConnection(QTcpSocket *socket, DemoState *state, std::shared_ptr<SongCache> songs,
-                               QObject *parent)
-    : QObject(parent), m_socket(socket), m_state(state), m_songs(std::move(songs))
+DemoConnection::DemoConnection(QTcpSocket *socket, DemoState *state, std::shared_ptr<SongCache> songs, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_state(state)
+    , m_songs(std::move(songs))
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
@@ -109,7 +106,8 @@ DemoConnection::DemoConnection(QTcpSocket *socket, DemoState *state, std::shared
     connect(&m_idle, &QTimer::timeout, this, [this] { Close(); });
     m_idle.start(kIdleMs);
     if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this] { OnReadyRead(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnReadyRead(); }, Qt::QueuedConnection);
 }
 
 DemoConnection::~DemoConnection()
@@ -161,12 +159,10 @@ void DemoConnection::Handle(const QByteArray &head)
         StartStation(*request, *station);
         return;
     }
-    const HttpResponse response = request->method == "GET"
-        ? Answer(*request, *m_state)
-        : HttpResponse::Text(405, "only GET here\r\n");
+    const HttpResponse response
+        = request->method == "GET" ? Answer(*request, *m_state) : HttpResponse::Text(405, "only GET here\r\n");
     if (config.logRequests) {
-        qInfo("%s %s -> %d", request->method.constData(), qUtf8Printable(request->path),
-              response.status);
+        qInfo("%s %s -> %d", request->method.constData(), qUtf8Printable(request->path), response.status);
     }
     Send(response, config.responseDelayMs);
 }
@@ -179,8 +175,8 @@ HttpResponse DemoConnection::Answer(const HttpRequest &request, DemoState &state
     if (path == u"/client/radiolist.asx")
         return RadioList(request, state);
     if (path == u"/client/CatcheryWishlistClient.aspx") {
-        return Html(pages::WishList(state.Wishes(), pages::ParseLanguage(request.Query(QStringLiteral("P1"))),
-                                    SignedIn(request, state)));
+        return Html(pages::WishList(
+            state.Wishes(), pages::ParseLanguage(request.Query(QStringLiteral("P1"))), SignedIn(request, state)));
     }
     if (path == u"/client/wish/add" || path == u"/client/wish/remove")
         return ChangeWishes(request, state, path.endsWith(u"/add"));
@@ -196,7 +192,7 @@ void DemoConnection::StartStation(const HttpRequest &request, int wishId)
     const DemoServiceConfig config = m_state->Config();
     StationPlan plan;
     plan.wishId = wishId;
-    plan.wish = m_state->Wish(wishId).value_or(DemoWish{}).song;
+    plan.wish = m_state->Wish(wishId).value_or(DemoWish {}).song;
     plan.leadSeconds = config.leadSeconds;
     plan.songSeconds = config.songSeconds;
     plan.fillerSeconds = config.fillerSeconds;
@@ -209,7 +205,8 @@ void DemoConnection::StartStation(const HttpRequest &request, int wishId)
     m_socket = nullptr;
     QObject::disconnect(socket, nullptr, this, nullptr);
     DemoState *state = m_state;
-    new StationStream(socket, m_songs, plan, [state, wishId] { state->MarkDelivered(wishId); }, parent());
+    new StationStream(
+        socket, m_songs, plan, [state, wishId] { state->MarkDelivered(wishId); }, parent());
     deleteLater();
 }
 

@@ -23,8 +23,7 @@ class SongCache;
 // `songs` must outlive it.
 class DemoConnection : public QObject {
 public:
-    DemoConnection(QTcpSocket *socket, DemoState *state, std::shared_ptr<SongCache> songs,
-                   QObject *parent);
+    DemoConnection(QTcpSocket *socket, DemoState *state, std::shared_ptr<SongCache> songs, QObject *parent);
     ~DemoConnection() override;
 
     // The answer to a request that is no station stream. Any thread.

@@ -11,48 +11,41 @@ QString T(Language language, const char *german, const char *english)
     return QString::fromUtf8(language == Language::German ? german : english);
 }
 
-QString Esc(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
+QString Esc(const QString &text) { return text.toHtmlEscaped(); }
 
 // Escapes for XML text and attributes alike.
 QString Xml(const QString &text)
 {
-    QString out = text.toHtmlEscaped();   // & < > "
+    QString out = text.toHtmlEscaped(); // & < > "
     return out.replace(u'\'', QStringLiteral("&apos;"));
 }
 
-constexpr const char *kStyle =
-    "body{font:13px/1.4 sans-serif;margin:8px;color:#1d2a33;background:#fff}"
-    "h1{font-size:16px;margin:0 0 6px;color:#0b5c8a}"
-    "h2{font-size:13px;margin:12px 0 4px;color:#4a5a66}"
-    "table{width:100%;border-collapse:collapse}"
-    "td{padding:3px 4px;border-bottom:1px solid #dde6ec;vertical-align:top}"
-    "td.artist{font-weight:bold}"
-    "td.remove{width:1em;text-align:right}"
-    "td.remove a{color:#b3261e;text-decoration:none}"
-    "table.recorded td{color:#6b7b86}"
-    "p.note{color:#4a5a66}"
-    "form{margin-top:10px}"
-    "input[type=text]{width:100%;box-sizing:border-box;margin:2px 0;padding:2px}"
-    "a{color:#0b5c8a}";
+constexpr const char *kStyle = "body{font:13px/1.4 sans-serif;margin:8px;color:#1d2a33;background:#fff}"
+                               "h1{font-size:16px;margin:0 0 6px;color:#0b5c8a}"
+                               "h2{font-size:13px;margin:12px 0 4px;color:#4a5a66}"
+                               "table{width:100%;border-collapse:collapse}"
+                               "td{padding:3px 4px;border-bottom:1px solid #dde6ec;vertical-align:top}"
+                               "td.artist{font-weight:bold}"
+                               "td.remove{width:1em;text-align:right}"
+                               "td.remove a{color:#b3261e;text-decoration:none}"
+                               "table.recorded td{color:#6b7b86}"
+                               "p.note{color:#4a5a66}"
+                               "form{margin-top:10px}"
+                               "input[type=text]{width:100%;box-sizing:border-box;margin:2px 0;padding:2px}"
+                               "a{color:#0b5c8a}";
 
 QByteArray Page(Language language, const QString &title, const QString &body)
 {
     return (QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
                            "<title>%2</title><style>%3</style></head>\r\n<body>\r\n%4\r\n</body></html>\r\n")
-                .arg(language == Language::German ? QStringLiteral("de") : QStringLiteral("en"),
-                     Esc(title), QString::fromLatin1(kStyle), body))
+                .arg(language == Language::German ? QStringLiteral("de") : QStringLiteral("en"), Esc(title),
+                    QString::fromLatin1(kStyle), body))
         .toUtf8();
 }
 
 } // namespace
 
-Language ParseLanguage(const QString &value)
-{
-    return value.trimmed() == u"0" ? Language::German : Language::English;
-}
+Language ParseLanguage(const QString &value) { return value.trimmed() == u"0" ? Language::German : Language::English; }
 
 QByteArray SignedIn(const QString &memberName)
 {
@@ -62,10 +55,7 @@ QByteArray SignedIn(const QString &memberName)
         .toUtf8();
 }
 
-QByteArray NotAuthenticated(const QString &why)
-{
-    return "not authenticated\r\n" + why.toUtf8() + "\r\n";
-}
+QByteArray NotAuthenticated(const QString &why) { return "not authenticated\r\n" + why.toUtf8() + "\r\n"; }
 
 QByteArray RadioList(const QString &base, const QList<DemoWish> &open, RadioListMode mode)
 {
@@ -73,7 +63,8 @@ QByteArray RadioList(const QString &base, const QList<DemoWish> &open, RadioList
     for (qsizetype i = 0; i < open.size(); ++i) {
         const DemoWish &wish = open[i];
         const bool withAuthor = !(mode == RadioListMode::BrokenEntry && i == 1);
-        out += QStringLiteral("<ENTRY><REF HREF=\"%1/station/%2/stream.mp3\"/>").arg(Xml(base), QString::number(wish.id));
+        out += QStringLiteral("<ENTRY><REF HREF=\"%1/station/%2/stream.mp3\"/>")
+                   .arg(Xml(base), QString::number(wish.id));
         if (withAuthor)
             out += QStringLiteral("<AUTHOR>%1</AUTHOR>").arg(Xml(wish.song.artist));
         out += QStringLiteral("<TITLE>%1</TITLE></ENTRY>\r\n").arg(Xml(wish.song.title));
@@ -104,9 +95,10 @@ QByteArray WishList(const QList<DemoWish> &wishes, Language language, bool signe
     const QString title = T(language, "Meine Wunschliste", "My wish list");
     if (!signedIn) {
         return Page(language, title,
-                    QStringLiteral("<h1>%1</h1>\r\n<p class=\"note\">%2</p>")
-                        .arg(Esc(title), T(language, "Bitte melde dich an, um deine Wunschliste zu sehen.",
-                                           "Please sign in to see your wish list.")));
+            QStringLiteral("<h1>%1</h1>\r\n<p class=\"note\">%2</p>")
+                .arg(Esc(title),
+                    T(language, "Bitte melde dich an, um deine Wunschliste zu sehen.",
+                        "Please sign in to see your wish list.")));
     }
     const int lang = int(language);
     QString open;
@@ -121,8 +113,7 @@ QByteArray WishList(const QList<DemoWish> &wishes, Language language, bool signe
                                    "<td class=\"remove\"><a href=\"/client/wish/remove?id=%4&amp;l=%5\" "
                                    "title=\"%6\">&#x2715;</a></td></tr>\r\n")
                         .arg(QString::number(row++), Esc(wish.song.artist), Esc(wish.song.title),
-                             QString::number(wish.id), QString::number(lang),
-                             T(language, "Entfernen", "Remove"));
+                            QString::number(wish.id), QString::number(lang), T(language, "Entfernen", "Remove"));
         }
     }
     QString body = QStringLiteral("<h1>%1</h1>\r\n").arg(Esc(title));
@@ -142,7 +133,7 @@ QByteArray WishList(const QList<DemoWish> &wishes, Language language, bool signe
                            "<input type=\"text\" name=\"title\" placeholder=\"%3\">"
                            "<button type=\"submit\">%4</button></form>")
                 .arg(QString::number(lang), T(language, "Interpret", "Artist"), T(language, "Titel", "Title"),
-                     T(language, "Wunsch hinzufügen", "Add wish"));
+                    T(language, "Wunsch hinzufügen", "Add wish"));
     return Page(language, title, body);
 }
 
@@ -151,11 +142,11 @@ QByteArray TopBanner(const QString &user, Language language)
     const QString who = user.isEmpty()
         ? T(language, "Musik aufnehmen, die du dir wünschst", "Records the music you wish for")
         : T(language, "angemeldet als ", "signed in as ") + Esc(user);
-    const QString style = QStringLiteral(
-        "html,body{margin:0;height:90px;overflow:hidden}"
-        "body{font:14px sans-serif;color:#fff;background:linear-gradient(90deg,#0b5c8a,#1f8fb8)}"
-        "div{height:90px;display:flex;align-items:center;padding:0 18px;box-sizing:border-box}"
-        "b{font-size:22px;margin-right:14px}");
+    const QString style
+        = QStringLiteral("html,body{margin:0;height:90px;overflow:hidden}"
+                         "body{font:14px sans-serif;color:#fff;background:linear-gradient(90deg,#0b5c8a,#1f8fb8)}"
+                         "div{height:90px;display:flex;align-items:center;padding:0 18px;box-sizing:border-box}"
+                         "b{font-size:22px;margin-right:14px}");
     return QStringLiteral("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Wavecatchery.FM</title>"
                           "<style>%1</style></head>\r\n<body><div><b>Wavecatchery.FM</b>"
                           "<span>%2 &mdash; %3</span></div></body></html>\r\n")
@@ -166,29 +157,28 @@ QByteArray TopBanner(const QString &user, Language language)
 QByteArray SignInInfo(const QString &memberName, const QString &password, Language language)
 {
     return Page(language, T(language, "Anmelden", "Sign in"),
-                QStringLiteral("<h1>%1</h1>\r\n<p>%2</p>\r\n<p><b>%3 %4 / %5</b></p>")
-                    .arg(T(language, "Willkommen beim Demo-Dienst", "Welcome to the demo service"),
-                         T(language, "Dieser Dienst läuft nur auf deinem Rechner. Er kennt ein Mitglied:",
-                           "This service runs on your computer only. It knows one member:"),
-                         T(language, "Demo-Mitglied:", "Demo member:"), Esc(memberName), Esc(password)));
+        QStringLiteral("<h1>%1</h1>\r\n<p>%2</p>\r\n<p><b>%3 %4 / %5</b></p>")
+            .arg(T(language, "Willkommen beim Demo-Dienst", "Welcome to the demo service"),
+                T(language, "Dieser Dienst läuft nur auf deinem Rechner. Er kennt ein Mitglied:",
+                    "This service runs on your computer only. It knows one member:"),
+                T(language, "Demo-Mitglied:", "Demo member:"), Esc(memberName), Esc(password)));
 }
 
 QByteArray SignInTop(Language language)
 {
     return Page(language, QStringLiteral("Wavecatchery.FM"),
-                QStringLiteral("<h1>Wavecatchery.FM</h1>\r\n<p class=\"note\">%1</p>")
-                    .arg(T(language, "Melde dich mit deinem Mitgliedsnamen und Passwort an.",
-                           "Sign in with your member name and password.")));
+        QStringLiteral("<h1>Wavecatchery.FM</h1>\r\n<p class=\"note\">%1</p>")
+            .arg(T(language, "Melde dich mit deinem Mitgliedsnamen und Passwort an.",
+                "Sign in with your member name and password.")));
 }
 
 QByteArray SignInFailure(Language language)
 {
     return Page(language, T(language, "Anmeldung fehlgeschlagen", "Sign-in failed"),
-                QStringLiteral("<h1>%1</h1>\r\n<p>%2</p>\r\n<p><a href=\"#close\">%3</a></p>")
-                    .arg(T(language, "Anmeldung fehlgeschlagen", "Sign-in failed"),
-                         T(language, "Mitgliedsname oder Passwort stimmen nicht.",
-                           "The member name or password is not right."),
-                         T(language, "Noch einmal versuchen", "Try again")));
+        QStringLiteral("<h1>%1</h1>\r\n<p>%2</p>\r\n<p><a href=\"#close\">%3</a></p>")
+            .arg(T(language, "Anmeldung fehlgeschlagen", "Sign-in failed"),
+                T(language, "Mitgliedsname oder Passwort stimmen nicht.", "The member name or password is not right."),
+                T(language, "Noch einmal versuchen", "Try again")));
 }
 
 QByteArray MemberPage(const QString &topic, const QString &user, Language language)
@@ -216,31 +206,28 @@ QByteArray MemberPage(const QString &topic, const QString &user, Language langua
             heading = T(language, h.german, h.english);
     }
     return Page(language, heading,
-                QStringLiteral("<h1>%1</h1>\r\n<p class=\"note\">%2 %3</p>\r\n<p>%4</p>")
-                    .arg(Esc(heading), T(language, "Mitglied:", "Member:"), Esc(user),
-                         T(language, "Auf dem Demo-Dienst gibt es hier nichts weiter zu sehen.",
-                           "On the demo service there is nothing more to see here.")));
+        QStringLiteral("<h1>%1</h1>\r\n<p class=\"note\">%2 %3</p>\r\n<p>%4</p>")
+            .arg(Esc(heading), T(language, "Mitglied:", "Member:"), Esc(user),
+                T(language, "Auf dem Demo-Dienst gibt es hier nichts weiter zu sehen.",
+                    "On the demo service there is nothing more to see here.")));
 }
 
 QByteArray Faq(Language language)
 {
     return Page(language, T(language, "Häufige Fragen", "Frequently asked questions"),
-                T(language,
-                  "<h1>Häufige Fragen</h1>\r\n"
-                  "<h2>Was macht Wavecatchery.FM?</h2><p>Es nimmt Songs deiner Wunschliste auf, "
-                  "wenn ein Internetradio sie spielt.</p>\r\n"
-                  "<h2>Woher kommen die Songs im Demo-Dienst?</h2><p>Kleine Melodien, die der Dienst selbst "
-                  "erzeugt.</p>",
-                  "<h1>Frequently asked questions</h1>\r\n"
-                  "<h2>What does Wavecatchery.FM do?</h2><p>It records the songs on your wish list "
-                  "when an internet radio station plays them.</p>\r\n"
-                  "<h2>Where do the demo service's songs come from?</h2><p>Little melodies the service "
-                  "makes up itself.</p>"));
+        T(language,
+            "<h1>Häufige Fragen</h1>\r\n"
+            "<h2>Was macht Wavecatchery.FM?</h2><p>Es nimmt Songs deiner Wunschliste auf, "
+            "wenn ein Internetradio sie spielt.</p>\r\n"
+            "<h2>Woher kommen die Songs im Demo-Dienst?</h2><p>Kleine Melodien, die der Dienst selbst "
+            "erzeugt.</p>",
+            "<h1>Frequently asked questions</h1>\r\n"
+            "<h2>What does Wavecatchery.FM do?</h2><p>It records the songs on your wish list "
+            "when an internet radio station plays them.</p>\r\n"
+            "<h2>Where do the demo service's songs come from?</h2><p>Little melodies the service "
+            "makes up itself.</p>"));
 }
 
-QByteArray NotFound(const QString &path)
-{
-    return ("not found: " + path + "\r\n").toUtf8();
-}
+QByteArray NotFound(const QString &path) { return ("not found: " + path + "\r\n").toUtf8(); }
 
 } // namespace wc::demo::pages

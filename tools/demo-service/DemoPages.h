@@ -18,7 +18,7 @@ Language ParseLanguage(const QString &value);
 
 // Sign-in answers of CatcheryStart.aspx.
 QByteArray SignedIn(const QString &memberName);
-QByteArray NotAuthenticated(const QString &why);   // "not authenticated\r\n<why>\r\n"
+QByteArray NotAuthenticated(const QString &why); // "not authenticated\r\n<why>\r\n"
 
 // The radio list: each wish's station, `base` = "http://127.0.0.1:<port>".
 // Starts with `<ASX VERSION="3.0">` at the very first byte.
@@ -34,7 +34,7 @@ QByteArray WishList(const QList<DemoWish> &wishes, Language language, bool signe
 QByteArray TopBanner(const QString &user, Language language);
 QByteArray SignInInfo(const QString &memberName, const QString &password, Language language);
 QByteArray SignInTop(Language language);
-QByteArray SignInFailure(Language language);   // with a link to "#close"
+QByteArray SignInFailure(Language language); // with a link to "#close"
 QByteArray MemberPage(const QString &topic, const QString &user, Language language);
 QByteArray Faq(Language language);
 QByteArray NotFound(const QString &path);

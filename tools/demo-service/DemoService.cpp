@@ -23,7 +23,9 @@ namespace {
 class ServerThread : public QThread {
 public:
     ServerThread(DemoState *state, std::shared_ptr<SongCache> songs, quint16 port)
-        : m_state(state), m_songs(std::move(songs)), m_port(port)
+        : m_state(state)
+        , m_songs(std::move(songs))
+        , m_port(port)
     {
     }
 
@@ -39,7 +41,7 @@ public:
 protected:
     void run() override
     {
-        QObject root;   // owns the server, connections and streams
+        QObject root; // owns the server, connections and streams
         auto *server = new QTcpServer(&root);
         QObject::connect(server, &QTcpServer::newConnection, &root, [this, server, &root] {
             while (QTcpSocket *socket = server->nextPendingConnection()) {
@@ -61,7 +63,7 @@ protected:
         }
         m_changed.notify_all();
         if (ok)
-            exec();   // returns at once when quit() came first
+            exec(); // returns at once when quit() came first
     }
 
 private:
@@ -75,29 +77,29 @@ private:
     QString m_error;
 };
 
-QString WishText(const DemoWish &wish)
-{
-    return wish.song.artist + QStringLiteral(" - ") + wish.song.title;
-}
+QString WishText(const DemoWish &wish) { return wish.song.artist + QStringLiteral(" - ") + wish.song.title; }
 
 } // namespace
 
 struct DemoService::Impl {
-    explicit Impl(const DemoServiceConfig &config) : state(config) {}
+    explicit Impl(const DemoServiceConfig &config)
+        : state(config)
+    {
+    }
 
     DemoState state;
-    mutable std::mutex mutex;   // guards the members below
+    mutable std::mutex mutex; // guards the members below
     std::shared_ptr<SongCache> songs;
     std::unique_ptr<ServerThread> thread;
     QString error;
 };
 
-DemoService::DemoService(const DemoServiceConfig &config) : d(std::make_unique<Impl>(config)) {}
-
-DemoService::~DemoService()
+DemoService::DemoService(const DemoServiceConfig &config)
+    : d(std::make_unique<Impl>(config))
 {
-    Stop();
 }
+
+DemoService::~DemoService() { Stop(); }
 
 bool DemoService::Start()
 {
@@ -128,7 +130,7 @@ bool DemoService::Start()
     d->thread = std::move(thread);
 
     // Encode what the first listeners need while nobody is listening yet.
-    StationPlan plan{0, {}, config.leadSeconds, config.songSeconds, config.fillerSeconds, 0, false, {}};
+    StationPlan plan {0, {}, config.leadSeconds, config.songSeconds, config.fillerSeconds, 0, false, {}};
     songs->Request(StationSegment(plan, 0).audio);
     for (const DemoWish &wish : d->state.OpenWishes()) {
         plan.wish = wish.song;
@@ -146,7 +148,7 @@ void DemoService::Stop()
     d->thread->quit();
     d->thread->wait();
     d->thread.reset();
-    d->songs->Shutdown();   // after the streams, which hold it, are gone
+    d->songs->Shutdown(); // after the streams, which hold it, are gone
     d->songs.reset();
     d->state.SetPort(0);
 }
@@ -157,20 +159,11 @@ bool DemoService::IsRunning() const
     return d->thread != nullptr;
 }
 
-quint16 DemoService::Port() const
-{
-    return d->state.Port();
-}
+quint16 DemoService::Port() const { return d->state.Port(); }
 
-QString DemoService::BaseUrl() const
-{
-    return d->state.BaseUrl();
-}
+QString DemoService::BaseUrl() const { return d->state.BaseUrl(); }
 
-QString DemoService::ServiceUrl() const
-{
-    return BaseUrl() + QStringLiteral("/client/");
-}
+QString DemoService::ServiceUrl() const { return BaseUrl() + QStringLiteral("/client/"); }
 
 QString DemoService::ErrorString() const
 {
@@ -180,10 +173,7 @@ QString DemoService::ErrorString() const
     return d->error;
 }
 
-DemoServiceConfig DemoService::Config() const
-{
-    return d->state.Config();
-}
+DemoServiceConfig DemoService::Config() const { return d->state.Config(); }
 
 void DemoService::SetConfig(const DemoServiceConfig &config)
 {
@@ -231,20 +221,17 @@ int DemoService::AddWish(const QString &artist, const QString &title)
 {
     const int id = d->state.AddWish({artist, title});
     std::lock_guard lock(d->mutex);
-    if (id > 0 && d->songs) {   // have its song ready before a station plays it
+    if (id > 0 && d->songs) { // have its song ready before a station plays it
         const DemoServiceConfig config = d->state.Config();
         StationPlan plan;
-        plan.wish = d->state.Wish(id).value_or(DemoWish{}).song;
+        plan.wish = d->state.Wish(id).value_or(DemoWish {}).song;
         plan.songSeconds = config.songSeconds;
         d->songs->Request(StationSegment(plan, kWishSegment).audio);
     }
     return id;
 }
 
-bool DemoService::RemoveWish(int id)
-{
-    return d->state.RemoveWish(id);
-}
+bool DemoService::RemoveWish(int id) { return d->state.RemoveWish(id); }
 
 QStringList DemoService::OpenWishes() const
 {
@@ -266,19 +253,10 @@ QStringList DemoService::DeliveredWishes() const
     return out;
 }
 
-int DemoService::RequestCount(const QString &pathPrefix) const
-{
-    return d->state.RequestCount(pathPrefix);
-}
+int DemoService::RequestCount(const QString &pathPrefix) const { return d->state.RequestCount(pathPrefix); }
 
-QByteArray DemoService::LastRequestHead() const
-{
-    return d->state.LastRequestHead();
-}
+QByteArray DemoService::LastRequestHead() const { return d->state.LastRequestHead(); }
 
-QString DemoService::PasswordDigest(const QString &password)
-{
-    return wc::demo::PasswordDigest(password);
-}
+QString DemoService::PasswordDigest(const QString &password) { return wc::demo::PasswordDigest(password); }
 
 } // namespace wc::demo

@@ -32,7 +32,7 @@ namespace wc::demo {
 class DemoService {
 public:
     explicit DemoService(const DemoServiceConfig &config = {});
-    ~DemoService();   // Stop()
+    ~DemoService(); // Stop()
     DemoService(const DemoService &) = delete;
     DemoService &operator=(const DemoService &) = delete;
 
@@ -45,15 +45,15 @@ public:
     void Stop();
     bool IsRunning() const;
 
-    quint16 Port() const;           // 0 while stopped
-    QString BaseUrl() const;        // "http://127.0.0.1:<port>"
-    QString ServiceUrl() const;     // BaseUrl() + "/client/"
-    QString ErrorString() const;    // why Start failed, or the last encoding failure
+    quint16 Port() const;        // 0 while stopped
+    QString BaseUrl() const;     // "http://127.0.0.1:<port>"
+    QString ServiceUrl() const;  // BaseUrl() + "/client/"
+    QString ErrorString() const; // why Start failed, or the last encoding failure
 
     DemoServiceConfig Config() const;
     // Take effect for requests that arrive afterwards (a station connection
     // keeps the timings it started with). The port applies at the next Start.
-    void SetConfig(const DemoServiceConfig &config);   // the wish list is kept
+    void SetConfig(const DemoServiceConfig &config); // the wish list is kept
     void SetCredentials(const QString &memberName, const QString &password);
     void SetTimings(double leadSeconds, double songSeconds, double fillerSeconds);
     void SetResponseDelayMs(int delayMs);
@@ -62,7 +62,7 @@ public:
     void SetRefuseAll(bool refuse);
 
     // The wish list; entries as "<artist> - <title>".
-    int AddWish(const QString &artist, const QString &title);   // its id; 0 if blank
+    int AddWish(const QString &artist, const QString &title); // its id; 0 if blank
     bool RemoveWish(int id);
     QStringList OpenWishes() const;
     QStringList DeliveredWishes() const;

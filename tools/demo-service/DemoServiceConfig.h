@@ -15,8 +15,8 @@ struct DemoSong {
 // What the radio list answers to a signed-in member.
 enum class RadioListMode {
     Normal,
-    Garbage,     // bytes that are neither a radio list nor a sign-in answer
-    BrokenEntry  // the second ENTRY has no AUTHOR
+    Garbage,    // bytes that are neither a radio list nor a sign-in answer
+    BrokenEntry // the second ENTRY has no AUTHOR
 };
 
 // Everything the demo service can be told. Times are in seconds unless the
@@ -25,14 +25,14 @@ struct DemoServiceConfig {
     static QList<DemoSong> DefaultWishes()
     {
         return {{QStringLiteral("Wavecatchery Demo Band"), QStringLiteral("First Light")},
-                {QStringLiteral("The Loopback Singers"), QStringLiteral("Localhost Blues")},
-                {QStringLiteral("Nora Null"), QStringLiteral("Silence Is Golden")}};
+            {QStringLiteral("The Loopback Singers"), QStringLiteral("Localhost Blues")},
+            {QStringLiteral("Nora Null"), QStringLiteral("Silence Is Golden")}};
     }
 
-    quint16 port = 0;   // 0: any free port; always on 127.0.0.1
+    quint16 port = 0; // 0: any free port; always on 127.0.0.1
     QString memberName = QStringLiteral("demo");
     QString password = QStringLiteral("catcher");
-    QList<DemoSong> wishes = DefaultWishes();   // the list the service starts with
+    QList<DemoSong> wishes = DefaultWishes(); // the list the service starts with
 
     // The station timeline: a lead song, the wished song, then fillers.
     double leadSeconds = 8;
@@ -43,12 +43,12 @@ struct DemoServiceConfig {
     QString encoderProgram = QStringLiteral("lame");
 
     // Failure knobs.
-    int responseDelayMs = 0;             // held back before every answer except station streams
+    int responseDelayMs = 0; // held back before every answer except station streams
     RadioListMode radioListMode = RadioListMode::Normal;
-    double stationDropAfterSeconds = 0;  // > 0: a station hangs up after that much audio
-    bool refuseAll = false;              // every connection is closed unanswered
+    double stationDropAfterSeconds = 0; // > 0: a station hangs up after that much audio
+    bool refuseAll = false;             // every connection is closed unanswered
 
-    bool logRequests = false;            // one qInfo line per request
+    bool logRequests = false; // one qInfo line per request
 };
 
 } // namespace wc::demo

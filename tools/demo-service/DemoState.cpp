@@ -20,7 +20,8 @@ QString PasswordDigest(const QString &password)
         QCryptographicHash::hash(Windows1252::encode(password), QCryptographicHash::Md5).toHex());
 }
 
-DemoState::DemoState(const DemoServiceConfig &config) : m_config(config)
+DemoState::DemoState(const DemoServiceConfig &config)
+    : m_config(config)
 {
     for (const DemoSong &song : config.wishes)
         AddWish(song);
@@ -44,10 +45,7 @@ quint16 DemoState::Port() const
     return m_port;
 }
 
-QString DemoState::BaseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(Port());
-}
+QString DemoState::BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port()); }
 
 QByteArray DemoState::SignIn(const QString &name, const QString &digest)
 {
@@ -98,7 +96,7 @@ std::optional<DemoWish> DemoState::Wish(int id) const
 
 int DemoState::AddWish(const DemoSong &song)
 {
-    const DemoSong clean{song.artist.simplified(), song.title.simplified()};
+    const DemoSong clean {song.artist.simplified(), song.title.simplified()};
     if (clean.artist.isEmpty() || clean.title.isEmpty())
         return 0;
     std::lock_guard lock(m_mutex);

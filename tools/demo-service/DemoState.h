@@ -14,7 +14,7 @@
 namespace wc::demo {
 
 struct DemoWish {
-    int id = 0;   // > 0, never reused
+    int id = 0; // > 0, never reused
     DemoSong song;
     bool delivered = false;
 };
@@ -28,8 +28,7 @@ public:
     explicit DemoState(const DemoServiceConfig &config);
 
     DemoServiceConfig Config() const;
-    template <typename Change>
-    void ChangeConfig(Change change)
+    template<typename Change> void ChangeConfig(Change change)
     {
         std::lock_guard lock(m_mutex);
         change(m_config);
@@ -37,7 +36,7 @@ public:
 
     void SetPort(quint16 port);
     quint16 Port() const;
-    QString BaseUrl() const;   // "http://127.0.0.1:<port>"
+    QString BaseUrl() const; // "http://127.0.0.1:<port>"
 
     // Sign-in: the name as the client sends it (the member name without
     // Ä Ö Ü ä ö ü, any letter case) and the password digest. A new session
@@ -48,7 +47,7 @@ public:
     QList<DemoWish> Wishes() const;
     QList<DemoWish> OpenWishes() const;
     std::optional<DemoWish> Wish(int id) const;
-    int AddWish(const DemoSong &song);   // the new id; 0 when artist or title is blank
+    int AddWish(const DemoSong &song); // the new id; 0 when artist or title is blank
     bool RemoveWish(int id);
     void MarkDelivered(int id);
 

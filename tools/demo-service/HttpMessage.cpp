@@ -25,14 +25,13 @@ QByteArray PercentDecode(const QByteArray &encoded, bool plusIsBlank)
     out.reserve(encoded.size());
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         const char c = encoded[i];
-        if (c == '%' && i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0
-            && HexValue(encoded[i + 2]) >= 0) {
+        if (c == '%' && i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0) {
             out.append(char(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2])));
             i += 2;
         } else if (c == '+' && plusIsBlank) {
             out.append(' ');
         } else {
-            out.append(c);   // a stray '%' stays as it is
+            out.append(c); // a stray '%' stays as it is
         }
     }
     return out;
@@ -93,8 +92,7 @@ std::optional<HttpRequest> ParseRequestHead(const QByteArray &head)
 {
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> parts = lines.value(0).trimmed().split(' ');
-    if (parts.size() != 3 || !parts[2].startsWith("HTTP/") || parts[0].isEmpty()
-        || !parts[1].startsWith('/'))
+    if (parts.size() != 3 || !parts[2].startsWith("HTTP/") || parts[0].isEmpty() || !parts[1].startsWith('/'))
         return std::nullopt;
 
     HttpRequest request;
@@ -110,7 +108,7 @@ std::optional<HttpRequest> ParseRequestHead(const QByteArray &head)
                 continue;
             const auto eq = pair.indexOf('=');
             request.query.append({DecodeQueryComponent(eq < 0 ? pair : pair.left(eq)),
-                                  eq < 0 ? QStringLiteral("") : DecodeQueryComponent(pair.mid(eq + 1))});
+                eq < 0 ? QStringLiteral("") : DecodeQueryComponent(pair.mid(eq + 1))});
         }
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -122,10 +120,7 @@ std::optional<HttpRequest> ParseRequestHead(const QByteArray &head)
     return request;
 }
 
-QString DecodeQueryComponent(const QByteArray &encoded)
-{
-    return DecodeText(PercentDecode(encoded, true));
-}
+QString DecodeQueryComponent(const QByteArray &encoded) { return DecodeText(PercentDecode(encoded, true)); }
 
 QByteArray ReasonPhrase(int status)
 {

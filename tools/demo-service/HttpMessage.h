@@ -12,9 +12,9 @@ namespace wc::demo {
 // A request as the demo service reads it: one per connection, no body.
 struct HttpRequest {
     QByteArray method;
-    QString path;                                   // percent-decoded, without the query
-    QList<QPair<QString, QString>> query;           // decoded, in order
-    QList<QPair<QByteArray, QByteArray>> headers;   // names as sent, values trimmed
+    QString path;                                 // percent-decoded, without the query
+    QList<QPair<QString, QString>> query;         // decoded, in order
+    QList<QPair<QByteArray, QByteArray>> headers; // names as sent, values trimmed
 
     // The first query value of that name (case-sensitive); null when absent.
     QString Query(const QString &name) const;

@@ -60,8 +60,8 @@ QString FindEncoder(const QString &program)
 // socket, not a file: lame hands a seekable input to libsndfile, which may
 // ignore the raw format switches; and a socket lets a dead encoder show up
 // as a failed send instead of SIGPIPE.
-QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program,
-                     const std::atomic<bool> *cancel, QString *error)
+QByteArray EncodeMp3(
+    const std::vector<float> &pcm, const QString &program, const std::atomic<bool> *cancel, QString *error)
 {
     const QString path = FindEncoder(program);
     if (path.isEmpty()) {
@@ -77,9 +77,8 @@ QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program,
     const QByteArray log = QFile::encodeName(dir.filePath(QStringLiteral("encoder.log")));
     const QByteArray exe = QFile::encodeName(path);
     // -t: no info frame, whose size would differ from the audio frames.
-    const QList<QByteArray> args = {exe, "-r", "-s", "44.1", "--bitwidth", "16", "--signed",
-                                    "--little-endian", "-m", "j", "-b", "128", "--cbr", "-t",
-                                    "--quiet", "-", out};
+    const QList<QByteArray> args = {exe, "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m",
+        "j", "-b", "128", "--cbr", "-t", "--quiet", "-", out};
     static_assert(kSongSampleRate == 44100 && kSongChannels == 2);
     std::vector<char *> argv;
     for (const QByteArray &arg : args)
@@ -107,18 +106,18 @@ QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program,
     }
 
     const QByteArray samples = ToS16le(pcm);
-    constexpr qsizetype kPiece = 64 * 1024;   // how often a cancel request is noticed
+    constexpr qsizetype kPiece = 64 * 1024; // how often a cancel request is noticed
     qsizetype sent = 0;
     while (sent < samples.size() && !(cancel && cancel->load())) {
-        const ssize_t n = send(fds[0], samples.constData() + sent,
-                               size_t(std::min(kPiece, samples.size() - sent)), MSG_NOSIGNAL);
+        const ssize_t n
+            = send(fds[0], samples.constData() + sent, size_t(std::min(kPiece, samples.size() - sent)), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         sent += n;
     }
-    close(fds[0]);   // end of input: the encoder writes the rest and exits
+    close(fds[0]); // end of input: the encoder writes the rest and exits
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -133,8 +132,8 @@ QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program,
     if (sent != samples.size() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         QFile messages(QString::fromLocal8Bit(log));
         messages.open(QIODevice::ReadOnly);
-        SetError(error, QStringLiteral("%1 failed: %2")
-                            .arg(path, QString::fromLocal8Bit(messages.readAll()).trimmed()));
+        SetError(
+            error, QStringLiteral("%1 failed: %2").arg(path, QString::fromLocal8Bit(messages.readAll()).trimmed()));
         return {};
     }
     QFile mp3(QString::fromLocal8Bit(out));

@@ -21,7 +21,7 @@ QString FindEncoder(const QString &program);
 // finished: about 1/50 of the audio's duration here. Setting `cancel` makes
 // it stop feeding and return empty soon. Empty with `error` set on failure.
 // Any thread; nothing shared.
-QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program,
-                     const std::atomic<bool> *cancel = nullptr, QString *error = nullptr);
+QByteArray EncodeMp3(const std::vector<float> &pcm, const QString &program, const std::atomic<bool> *cancel = nullptr,
+    QString *error = nullptr);
 
 } // namespace wc::demo

@@ -8,14 +8,12 @@
 namespace wc::demo {
 
 SongCache::SongCache(const QString &encoderProgram)
-    : m_program(encoderProgram), m_worker([this] { Run(); })
+    : m_program(encoderProgram)
+    , m_worker([this] { Run(); })
 {
 }
 
-SongCache::~SongCache()
-{
-    Shutdown();
-}
+SongCache::~SongCache() { Shutdown(); }
 
 SongCache::Lookup SongCache::Find(const SongRecipe &song) const
 {
@@ -32,7 +30,7 @@ SongCache::Lookup SongCache::Request(const SongRecipe &song)
     if (m_songs.find(key) == m_songs.end()) {
         if (m_stopping)
             return {State::Failed, nullptr};
-        m_songs.emplace(key, Entry{song, {}});
+        m_songs.emplace(key, Entry {song, {}});
         m_queue.push_back(key);
         m_changed.notify_all();
     }
@@ -43,8 +41,8 @@ SongCache::Lookup SongCache::Wait(const SongRecipe &song, int timeoutMs)
 {
     Request(song);
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                       [&] { return Find(song).state != State::Pending; });
+    m_changed.wait_for(
+        lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] { return Find(song).state != State::Pending; });
     return Find(song);
 }
 
@@ -82,8 +80,8 @@ void SongCache::Run()
         lock.unlock();
 
         QString error;
-        const QByteArray mp3 = EncodeMp3(SynthesizeSong(recipe.artist, recipe.title, recipe.seconds),
-                                         m_program, &m_stopping, &error);
+        const QByteArray mp3
+            = EncodeMp3(SynthesizeSong(recipe.artist, recipe.title, recipe.seconds), m_program, &m_stopping, &error);
 
         lock.lock();
         Lookup &result = m_songs.at(key).result;

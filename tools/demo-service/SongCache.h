@@ -33,11 +33,11 @@ public:
     enum class State { Pending, Ready, Failed };
     struct Lookup {
         State state = State::Pending;
-        std::shared_ptr<const QByteArray> mp3;   // set when Ready
+        std::shared_ptr<const QByteArray> mp3; // set when Ready
     };
 
     explicit SongCache(const QString &encoderProgram);
-    ~SongCache();   // Shutdown()
+    ~SongCache(); // Shutdown()
     SongCache(const SongCache &) = delete;
     SongCache &operator=(const SongCache &) = delete;
 
@@ -58,7 +58,7 @@ private:
         Lookup result;
     };
     void Run();
-    Lookup Find(const SongRecipe &song) const;   // under m_mutex
+    Lookup Find(const SongRecipe &song) const; // under m_mutex
 
     const QString m_program;
     mutable std::mutex m_mutex;
@@ -66,7 +66,7 @@ private:
     std::map<Key, Entry> m_songs;
     std::vector<Key> m_queue;
     QString m_error;
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_stopping {false};
     std::thread m_worker;
 };
 

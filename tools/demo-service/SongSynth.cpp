@@ -11,7 +11,7 @@ namespace wc::demo {
 
 namespace {
 
-constexpr double kPeak = 0.3162;          // -10 dBFS
+constexpr double kPeak = 0.3162;           // -10 dBFS
 constexpr double kNoiseAmplitude = 3.2e-4; // -70 dBFS
 constexpr double kFadeIn = 0.5;
 constexpr double kFadeOut = 1.5;
@@ -21,7 +21,10 @@ constexpr double kTail = 0.8;
 // be too, but its distributions are not).
 class Random {
 public:
-    explicit Random(quint64 seed) : m_state(seed) {}
+    explicit Random(quint64 seed)
+        : m_state(seed)
+    {
+    }
     quint64 Next()
     {
         quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -38,7 +41,7 @@ private:
 
 quint64 SeedFor(const QString &artist, const QString &title)
 {
-    quint64 hash = 0xCBF29CE484222325ull;   // FNV-1a
+    quint64 hash = 0xCBF29CE484222325ull; // FNV-1a
     for (const char c : artist.toUtf8() + '\x1f' + title.toUtf8()) {
         hash ^= quint8(c);
         hash *= 0x100000001B3ull;
@@ -46,22 +49,19 @@ quint64 SeedFor(const QString &artist, const QString &title)
     return hash;
 }
 
-double MidiToHz(double note)
-{
-    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
-}
+double MidiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 enum class Wave { Sine, Triangle, Bell };
 
 struct Note {
-    double start;    // seconds
-    double length;   // seconds, without the release
+    double start;  // seconds
+    double length; // seconds, without the release
     double midi;
     double gain;
-    double pan;      // 0 left .. 1 right
+    double pan; // 0 left .. 1 right
     Wave wave;
     double attack;
-    double decay;    // time constant of the exponential fall after the attack
+    double decay; // time constant of the exponential fall after the attack
 };
 
 // sin(2 pi phase) for 0 <= phase < 1 from a table: the library's sin costs
@@ -70,7 +70,7 @@ double Sine(double phase)
 {
     constexpr int kSize = 4096;
     static const std::array<double, kSize + 1> table = [] {
-        std::array<double, kSize + 1> t{};
+        std::array<double, kSize + 1> t {};
         for (int i = 0; i <= kSize; ++i)
             t[size_t(i)] = std::sin(2 * std::numbers::pi * i / kSize);
         return t;
@@ -84,10 +84,8 @@ double Sine(double phase)
 double Oscillator(Wave wave, double phase)
 {
     switch (wave) {
-    case Wave::Sine:
-        return Sine(phase);
-    case Wave::Triangle:
-        return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+    case Wave::Sine: return Sine(phase);
+    case Wave::Triangle: return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
     case Wave::Bell: {
         // Second and third harmonic from the first: sin 2x = 2 sin x cos x,
         // sin 3x = 3 sin x - 4 sin^3 x.
@@ -136,17 +134,17 @@ std::vector<Note> Compose(Random &rnd, double musicSeconds)
 {
     static constexpr std::array<int, 7> kMajor = {0, 2, 4, 5, 7, 9, 11};
     static constexpr std::array<int, 7> kMinor = {0, 2, 3, 5, 7, 8, 10};
-    static constexpr std::array<std::array<int, 4>, 5> kProgressions = {{
-        {0, 5, 3, 4}, {0, 4, 5, 3}, {0, 3, 4, 4}, {5, 3, 0, 4}, {0, 3, 0, 4}}};
+    static constexpr std::array<std::array<int, 4>, 5> kProgressions
+        = {{{0, 5, 3, 4}, {0, 4, 5, 3}, {0, 3, 4, 4}, {5, 3, 0, 4}, {0, 3, 0, 4}}};
 
     const auto &scale = rnd.Below(3) == 0 ? kMinor : kMajor;
     const auto &progression = kProgressions[size_t(rnd.Below(int(kProgressions.size())))];
-    const int root = 55 + rnd.Below(10);                 // G3 .. E4
-    const double beat = 60.0 / (84 + rnd.Below(48));     // 84 .. 131 BPM
+    const int root = 55 + rnd.Below(10);             // G3 .. E4
+    const double beat = 60.0 / (84 + rnd.Below(48)); // 84 .. 131 BPM
     const Wave lead = rnd.Below(2) == 0 ? Wave::Bell : Wave::Sine;
     const double leadPan = 0.3 + 0.4 * rnd.Unit();
 
-    auto degree = [&](int d) {   // scale degree (may exceed the octave) -> semitones
+    auto degree = [&](int d) { // scale degree (may exceed the octave) -> semitones
         const int octave = d >= 0 ? d / 7 : (d - 6) / 7;
         return 12 * octave + scale[size_t(d - 7 * octave)];
     };
@@ -154,7 +152,7 @@ std::vector<Note> Compose(Random &rnd, double musicSeconds)
     // Two melodies of four bars, eighth notes on a grid, walking the scale
     // and landing on chord tones on the beat.
     struct Step {
-        int degree;   // < -100: rest
+        int degree; // < -100: rest
         int eighths;
     };
     std::array<std::vector<Step>, 2> phrases;
@@ -163,13 +161,13 @@ std::vector<Note> Compose(Random &rnd, double musicSeconds)
         for (int bar = 0; bar < 4; ++bar) {
             int used = 0;
             while (used < 8) {
-                const int len = std::min(8 - used, std::array{1, 2, 2, 2, 3, 4}[size_t(rnd.Below(6))]);
+                const int len = std::min(8 - used, std::array {1, 2, 2, 2, 3, 4}[size_t(rnd.Below(6))]);
                 if (rnd.Below(7) == 0) {
                     phrase.push_back({-1000, len});
                 } else {
-                    position += std::array{-2, -1, -1, 0, 1, 1, 2, 3}[size_t(rnd.Below(8))];
+                    position += std::array {-2, -1, -1, 0, 1, 1, 2, 3}[size_t(rnd.Below(8))];
                     position = std::clamp(position, 4, 13);
-                    if (used % 2 == 0 && rnd.Below(2) == 0) {   // pull to a chord tone
+                    if (used % 2 == 0 && rnd.Below(2) == 0) { // pull to a chord tone
                         const int chordRoot = progression[size_t(bar)];
                         const int offset = ((position - chordRoot) % 7 + 7) % 7;
                         if (offset != 0 && offset != 2 && offset != 4)
@@ -190,13 +188,13 @@ std::vector<Note> Compose(Random &rnd, double musicSeconds)
         const int chord = progression[size_t(b % 4)];
         // Pad: a soft triad, slightly apart on the two sides.
         for (int k = 0; k < 3; ++k) {
-            notes.push_back({t0, bar * 0.95, double(root + degree(chord + 2 * k)) - 0.03 + 0.03 * k,
-                             0.12, 0.2 + 0.3 * k, Wave::Sine, 0.25, 2.5});
+            notes.push_back({t0, bar * 0.95, double(root + degree(chord + 2 * k)) - 0.03 + 0.03 * k, 0.12,
+                0.2 + 0.3 * k, Wave::Sine, 0.25, 2.5});
         }
         // The low line on beats one and three.
         for (int half = 0; half < 2; ++half) {
-            notes.push_back({t0 + half * 2 * beat, 1.8 * beat, double(root - 12 + degree(chord)),
-                             0.35, 0.5, Wave::Triangle, 0.01, 0.6});
+            notes.push_back({t0 + half * 2 * beat, 1.8 * beat, double(root - 12 + degree(chord)), 0.35, 0.5,
+                Wave::Triangle, 0.01, 0.6});
         }
     }
     static constexpr std::array<size_t, 4> kForm = {0, 0, 1, 0};
@@ -205,8 +203,8 @@ std::vector<Note> Compose(Random &rnd, double musicSeconds)
         for (const Step &step : phrases[kForm[size_t(part % 4)]]) {
             const double length = step.eighths * beat / 2;
             if (step.degree > -100)
-                notes.push_back({t, length * 0.9, double(root + degree(step.degree)),
-                                 0.3, leadPan, lead, 0.008, 0.35 + 0.1 * step.eighths});
+                notes.push_back({t, length * 0.9, double(root + degree(step.degree)), 0.3, leadPan, lead, 0.008,
+                    0.35 + 0.1 * step.eighths});
             t += length;
         }
     }

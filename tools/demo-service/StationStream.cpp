@@ -8,7 +8,7 @@ namespace wc::demo {
 
 namespace {
 
-constexpr qint64 kBurst = StationStream::kBytesPerSecond;   // one second ahead
+constexpr qint64 kBurst = StationStream::kBytesPerSecond; // one second ahead
 // Qt buffers whatever we write; stopping at this much unsent data gives the
 // listener real back-pressure.
 constexpr qint64 kMaxQueued = 64 * 1024;
@@ -36,17 +36,20 @@ StationSong StationSegment(const StationPlan &plan, int index)
     }
     if (index == kWishSegment) {
         return {plan.wish.artist + QStringLiteral(" - ") + plan.wish.title,
-                {plan.wish.artist, plan.wish.title, plan.songSeconds}};
+            {plan.wish.artist, plan.wish.title, plan.songSeconds}};
     }
     const int filler = index - kWishSegment;
     return {QStringLiteral("%1 - Filler %2").arg(radio).arg(filler),
-            {radio, QStringLiteral("Filler %1").arg((filler - 1) % kFillerTunes + 1), plan.fillerSeconds}};
+        {radio, QStringLiteral("Filler %1").arg((filler - 1) % kFillerTunes + 1), plan.fillerSeconds}};
 }
 
-StationStream::StationStream(QTcpSocket *socket, std::shared_ptr<SongCache> songs,
-                             const StationPlan &plan, std::function<void()> delivered, QObject *parent)
-    : QObject(parent), m_socket(socket), m_songs(std::move(songs)), m_plan(plan),
-      m_delivered(std::move(delivered))
+StationStream::StationStream(QTcpSocket *socket, std::shared_ptr<SongCache> songs, const StationPlan &plan,
+    std::function<void()> delivered, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_songs(std::move(songs))
+    , m_plan(plan)
+    , m_delivered(std::move(delivered))
 {
     socket->setParent(this);
     if (plan.dropAfterSeconds > 0)
@@ -57,12 +60,16 @@ StationStream::StationStream(QTcpSocket *socket, std::shared_ptr<SongCache> song
 
     QByteArray head = "HTTP/1.0 200 OK\r\n"
                       "Content-Type: audio/mpeg\r\n"
-                      "icy-name: Wavecatchery Demo Radio " + QByteArray::number(plan.wishId) + "\r\n"
-                      "icy-genre: Demo\r\n"
-                      "icy-url: " + plan.baseUrl.toUtf8() + "\r\n"
-                      "icy-br: 128\r\n"
-                      "icy-pub: 0\r\n"
-                      "Cache-Control: no-cache\r\n";
+                      "icy-name: Wavecatchery Demo Radio "
+        + QByteArray::number(plan.wishId)
+        + "\r\n"
+          "icy-genre: Demo\r\n"
+          "icy-url: "
+        + plan.baseUrl.toUtf8()
+        + "\r\n"
+          "icy-br: 128\r\n"
+          "icy-pub: 0\r\n"
+          "Cache-Control: no-cache\r\n";
     if (plan.metadata)
         head += "icy-metaint: " + QByteArray::number(kMetaInt) + "\r\n";
     head += "\r\n";
@@ -73,7 +80,8 @@ StationStream::StationStream(QTcpSocket *socket, std::shared_ptr<SongCache> song
         m_songs->Request(StationSegment(plan, i).audio);
     m_clock.start();
     m_timer.start(100);
-    QMetaObject::invokeMethod(this, [this] { Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Pump(); }, Qt::QueuedConnection);
 }
 
 StationStream::~StationStream()
@@ -110,10 +118,10 @@ bool StationStream::EnsureSegmentAt(qint64 position)
         const StationSong next = StationSegment(m_plan, index);
         const SongCache::Lookup song = m_songs->Request(next.audio);
         if (song.state == SongCache::State::Pending)
-            return false;   // the timer comes back
+            return false; // the timer comes back
         if (song.state == SongCache::State::Failed || song.mp3->isEmpty()) {
             qWarning("demo station %d: no audio for its song %d: %s", m_plan.wishId, index,
-                     qUtf8Printable(m_songs->LastError()));
+                qUtf8Printable(m_songs->LastError()));
             m_done = true;
             m_timer.stop();
             m_socket->disconnectFromHost();
@@ -124,7 +132,7 @@ bool StationStream::EnsureSegmentAt(qint64 position)
         const qint64 boundary = std::max<qint64>(kMetaInt, (m_end + kMetaInt - 1) / kMetaInt * kMetaInt);
         m_announce.insert(boundary, next.announcement);
         m_end += song.mp3->size();
-        m_songs->Request(StationSegment(m_plan, index + 1).audio);   // encode the next one meanwhile
+        m_songs->Request(StationSegment(m_plan, index + 1).audio); // encode the next one meanwhile
     }
     return true;
 }
@@ -142,8 +150,8 @@ void StationStream::Write(qint64 count)
             m_nextBlock += kMetaInt;
         }
         const auto seg = std::upper_bound(m_segments.cbegin(), m_segments.cend(), m_pos,
-                                          [](qint64 pos, const Segment &s) { return pos < s.start; })
-                         - 1;
+                             [](qint64 pos, const Segment &s) { return pos < s.start; })
+            - 1;
         qint64 n = std::min(count, seg->start + seg->mp3->size() - m_pos);
         if (m_plan.metadata)
             n = std::min(n, m_nextBlock - m_pos);

@@ -23,16 +23,16 @@ struct StationPlan {
     double leadSeconds = 8;
     double songSeconds = 45;
     double fillerSeconds = 30;
-    double dropAfterSeconds = 0;   // > 0: hang up after that much audio
-    bool metadata = false;         // the request asked for "Icy-MetaData: 1"
-    QString baseUrl;               // icy-url
+    double dropAfterSeconds = 0; // > 0: hang up after that much audio
+    bool metadata = false;       // the request asked for "Icy-MetaData: 1"
+    QString baseUrl;             // icy-url
 };
 
 // One song of a station's timeline: the title it announces and the audio
 // it plays (filler audio repeats after a few songs, so that a long listener
 // does not fill the cache, while the titles keep counting).
 struct StationSong {
-    QString announcement;   // "<artist> - <title>"
+    QString announcement; // "<artist> - <title>"
     SongRecipe audio;
 };
 // The timeline, counted from each connection's start: the lead song, the
@@ -53,10 +53,10 @@ constexpr int kWishSegment = 1;
 class StationStream : public QObject {
 public:
     static constexpr int kMetaInt = 8192;
-    static constexpr qint64 kBytesPerSecond = 16000;   // 128 kbit/s
+    static constexpr qint64 kBytesPerSecond = 16000; // 128 kbit/s
 
     StationStream(QTcpSocket *socket, std::shared_ptr<SongCache> songs, const StationPlan &plan,
-                  std::function<void()> delivered, QObject *parent);
+        std::function<void()> delivered, QObject *parent);
     ~StationStream() override;
 
 private:
@@ -66,7 +66,7 @@ private:
     };
 
     void Pump();
-    bool EnsureSegmentAt(qint64 position);   // false while it is being encoded
+    bool EnsureSegmentAt(qint64 position); // false while it is being encoded
     void Write(qint64 count);
     void HangUp();
 
@@ -77,11 +77,11 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     QList<Segment> m_segments;
-    QMap<qint64, QString> m_announce;   // audio offset of a block -> title
-    qint64 m_end = 0;                   // end of the known segments
-    qint64 m_pos = 0;                   // audio bytes sent
+    QMap<qint64, QString> m_announce; // audio offset of a block -> title
+    qint64 m_end = 0;                 // end of the known segments
+    qint64 m_pos = 0;                 // audio bytes sent
     qint64 m_nextBlock = kMetaInt;
-    qint64 m_limit = -1;                // audio bytes before hanging up; -1: none
+    qint64 m_limit = -1; // audio bytes before hanging up; -1: none
     bool m_done = false;
 };
 

@@ -32,8 +32,7 @@ bool QuitOnSignals(QCoreApplication &app)
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
         char byte;
-        while (read(g_signalPipe[0], &byte, 1) > 0) {
-        }
+        while (read(g_signalPipe[0], &byte, 1) > 0) { }
         app.quit();
     });
     struct sigaction action = {};
@@ -70,10 +69,14 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Port to listen on (default 18930, 0 = any free one)."), QStringLiteral("N")},
-        {QStringLiteral("lead"), QStringLiteral("Seconds a station plays before the wished song (default 8)."), QStringLiteral("S")},
-        {QStringLiteral("song"), QStringLiteral("Length of each wished song in seconds (default 45)."), QStringLiteral("S")},
-        {QStringLiteral("filler"), QStringLiteral("Length of the songs after it in seconds (default 30)."), QStringLiteral("S")},
+        {QStringLiteral("port"), QStringLiteral("Port to listen on (default 18930, 0 = any free one)."),
+            QStringLiteral("N")},
+        {QStringLiteral("lead"), QStringLiteral("Seconds a station plays before the wished song (default 8)."),
+            QStringLiteral("S")},
+        {QStringLiteral("song"), QStringLiteral("Length of each wished song in seconds (default 45)."),
+            QStringLiteral("S")},
+        {QStringLiteral("filler"), QStringLiteral("Length of the songs after it in seconds (default 30)."),
+            QStringLiteral("S")},
         {QStringLiteral("member"), QStringLiteral("Member name (default demo)."), QStringLiteral("NAME")},
         {QStringLiteral("password"), QStringLiteral("Password (default catcher)."), QStringLiteral("PW")},
         {QStringLiteral("verbose"), QStringLiteral("Log every request.")},

@@ -46,7 +46,10 @@ bool installSignalPipe()
 // One line per event: "event: text" or a JSON object.
 class EventPrinter {
 public:
-    explicit EventPrinter(bool json) : m_json(json) {}
+    explicit EventPrinter(bool json)
+        : m_json(json)
+    {
+    }
 
     void Print(const QString &event, const QString &text, const QJsonObject &fields = {}) const
     {
@@ -88,49 +91,45 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
 {
     QObject::connect(&catcher, &Catcher::radioListArrived, [&printer](int stations) {
         printer.Print(QStringLiteral("radio-list"), QStringLiteral("%1 station(s)").arg(stations),
-                      {{QStringLiteral("stations"), stations}});
+            {{QStringLiteral("stations"), stations}});
     });
-    QObject::connect(&catcher, &Catcher::stationTuned,
-                     [&printer](const QString &artist, const QString &title, const QString &url) {
-                         printer.Print(QStringLiteral("station-tuned"),
-                                       QStringLiteral("%1 - %2 (%3)").arg(artist, title, url),
-                                       {{QStringLiteral("artist"), artist},
-                                        {QStringLiteral("title"), title},
-                                        {QStringLiteral("url"), url}});
-                     });
+    QObject::connect(
+        &catcher, &Catcher::stationTuned, [&printer](const QString &artist, const QString &title, const QString &url) {
+            printer.Print(QStringLiteral("station-tuned"), QStringLiteral("%1 - %2 (%3)").arg(artist, title, url),
+                {{QStringLiteral("artist"), artist}, {QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+        });
     QObject::connect(&catcher, &Catcher::songExists, [&printer](const QString &file) {
         printer.Print(QStringLiteral("song-exists"), file + QStringLiteral(" (station skipped)"),
-                      {{QStringLiteral("file"), file}});
+            {{QStringLiteral("file"), file}});
     });
     QObject::connect(&catcher, &Catcher::recordingStarted, [&printer](const QString &file) {
         printer.Print(QStringLiteral("song-started"), file, {{QStringLiteral("file"), file}});
     });
-    QObject::connect(&catcher, &Catcher::songFiled, [&catcher, &printer](int outcome, const QString &file, int seconds) {
-        const auto kind = RecordingFiler::Outcome(outcome);
-        QJsonObject fields{{QStringLiteral("file"), file}, {QStringLiteral("seconds"), seconds}};
-        QString text = QStringLiteral("%1 (%2 s)").arg(file).arg(seconds);
-        switch (kind) {
-        case RecordingFiler::Outcome::Kept:
-            fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
-            text += QStringLiteral(" into ") + catcher.Filer().PlaylistName();
-            break;
-        case RecordingFiler::Outcome::TooShort:
-            fields.insert(QStringLiteral("reason"), QStringLiteral("too short"));
-            fields.insert(QStringLiteral("minimum"), Settings().MinDuration());
-            text += QStringLiteral(": too short, deleted (minimum %1 s)").arg(Settings().MinDuration());
-            break;
-        case RecordingFiler::Outcome::Refused:
-            fields.insert(QStringLiteral("reason"), QStringLiteral("already listed"));
-            text += QStringLiteral(": already listed in the playlist, left alone");
-            break;
-        case RecordingFiler::Outcome::NoFile:
-            return;
-        }
-        printer.Print(outcomeName(kind), text, fields);
-    });
-    QObject::connect(&catcher, &Catcher::signedOut, [&printer] {
-        printer.Print(QStringLiteral("signed-out"), QStringLiteral("the service ended the sign-in"));
-    });
+    QObject::connect(
+        &catcher, &Catcher::songFiled, [&catcher, &printer](int outcome, const QString &file, int seconds) {
+            const auto kind = RecordingFiler::Outcome(outcome);
+            QJsonObject fields {{QStringLiteral("file"), file}, {QStringLiteral("seconds"), seconds}};
+            QString text = QStringLiteral("%1 (%2 s)").arg(file).arg(seconds);
+            switch (kind) {
+            case RecordingFiler::Outcome::Kept:
+                fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
+                text += QStringLiteral(" into ") + catcher.Filer().PlaylistName();
+                break;
+            case RecordingFiler::Outcome::TooShort:
+                fields.insert(QStringLiteral("reason"), QStringLiteral("too short"));
+                fields.insert(QStringLiteral("minimum"), Settings().MinDuration());
+                text += QStringLiteral(": too short, deleted (minimum %1 s)").arg(Settings().MinDuration());
+                break;
+            case RecordingFiler::Outcome::Refused:
+                fields.insert(QStringLiteral("reason"), QStringLiteral("already listed"));
+                text += QStringLiteral(": already listed in the playlist, left alone");
+                break;
+            case RecordingFiler::Outcome::NoFile: return;
+            }
+            printer.Print(outcomeName(kind), text, fields);
+        });
+    QObject::connect(&catcher, &Catcher::signedOut,
+        [&printer] { printer.Print(QStringLiteral("signed-out"), QStringLiteral("the service ended the sign-in")); });
 }
 
 } // namespace
@@ -151,7 +150,8 @@ int CatchCommand(const QStringList &args)
     QString error;
     bool minutesOk = true;
     if (ParseOptions(rest, {"minutes"}, {"json"}, options, error) && options.positional.isEmpty()) {
-        const double minutes = options.values.value(QStringLiteral("minutes"), QStringLiteral("0")).toDouble(&minutesOk);
+        const double minutes
+            = options.values.value(QStringLiteral("minutes"), QStringLiteral("0")).toDouble(&minutesOk);
         minutesOk = minutesOk && minutes >= 0;
     }
     if (!error.isEmpty() || !options.positional.isEmpty() || !minutesOk) {
@@ -206,8 +206,7 @@ int CatchCommand(const QStringList &args)
     QSocketNotifier signalWatch(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalWatch, &QSocketNotifier::activated, &loop, [&] {
         char byte = 0;
-        while (::read(g_signalPipe[0], &byte, 1) > 0) {
-        }
+        while (::read(g_signalPipe[0], &byte, 1) > 0) { }
         stop(QStringLiteral("signal"));
     });
     // The session may run out: sign in again with the stored member.

@@ -109,7 +109,7 @@ QTextStream &Err()
 }
 
 bool ParseOptions(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions,
-                  Options &options, QString &error)
+    Options &options, QString &error)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);

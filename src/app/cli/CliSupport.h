@@ -21,10 +21,10 @@ constexpr int ExitUsage = 2;
 // names the problem in error) for an unknown option or a missing value.
 struct Options {
     QStringList positional;
-    QHash<QString, QString> values;   // by name without dashes
-    QStringList flags;                // options without value
+    QHash<QString, QString> values; // by name without dashes
+    QStringList flags;              // options without value
 };
 bool ParseOptions(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions,
-                  Options &options, QString &error);
+    Options &options, QString &error);
 
 } // namespace wc::cli

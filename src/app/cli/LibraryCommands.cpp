@@ -18,57 +18,40 @@ namespace {
 
 QJsonObject id3v1Json(const TID3v1 &tag)
 {
-    return {{"Exists", tag.Exists()},   {"Version", tag.Version()}, {"Title", tag.Title()},
-            {"Artist", tag.Artist()},   {"Album", tag.Album()},     {"Year", tag.Year()},
-            {"Comment", tag.Comment()}, {"Track", tag.Track()},     {"GenreID", tag.GenreID()}};
+    return {{"Exists", tag.Exists()}, {"Version", tag.Version()}, {"Title", tag.Title()}, {"Artist", tag.Artist()},
+        {"Album", tag.Album()}, {"Year", tag.Year()}, {"Comment", tag.Comment()}, {"Track", tag.Track()},
+        {"GenreID", tag.GenreID()}};
 }
 
 QJsonObject id3v2Json(const TID3v2 &tag)
 {
-    return {{"Exists", tag.Exists()},     {"VersionID", tag.VersionID()}, {"Size", tag.Size()},
-            {"Title", tag.Title()},       {"Artist", tag.Artist()},       {"Album", tag.Album()},
-            {"Track", tag.Track()},       {"TrackString", tag.TrackString()}, {"Year", tag.Year()},
-            {"Genre", tag.Genre()},       {"Comment", tag.Comment()},     {"Composer", tag.Composer()},
-            {"Encoder", tag.Encoder()},   {"Rights", tag.Rights()},       {"Language", tag.Language()},
-            {"Link", tag.Link()}};
+    return {{"Exists", tag.Exists()}, {"VersionID", tag.VersionID()}, {"Size", tag.Size()}, {"Title", tag.Title()},
+        {"Artist", tag.Artist()}, {"Album", tag.Album()}, {"Track", tag.Track()}, {"TrackString", tag.TrackString()},
+        {"Year", tag.Year()}, {"Genre", tag.Genre()}, {"Comment", tag.Comment()}, {"Composer", tag.Composer()},
+        {"Encoder", tag.Encoder()}, {"Rights", tag.Rights()}, {"Language", tag.Language()}, {"Link", tag.Link()}};
 }
 
 QJsonObject mpegJson(const TMPEGaudio &mpeg)
 {
     const VBRData &vbr = mpeg.VBR();
     const FrameInfo &frame = mpeg.Frame();
-    return {{"FileLength", double(mpeg.FileLength())},
-            {"BitRate", mpeg.BitRate()},
-            {"SampleRate", mpeg.SampleRate()},
-            {"ChannelMode", mpeg.ChannelMode()},
-            {"Duration", mpeg.Duration()},
-            {"VBR", QJsonObject{{"Found", vbr.Found}, {"ID", vbr.ID}, {"Frames", vbr.Frames}, {"Bytes", vbr.Bytes}}},
-            {"Frame", QJsonObject{{"Found", frame.Found},
-                                  {"Position", frame.Position},
-                                  {"Version", frame.Version},
-                                  {"Layer", frame.Layer}}}};
+    return {{"FileLength", double(mpeg.FileLength())}, {"BitRate", mpeg.BitRate()}, {"SampleRate", mpeg.SampleRate()},
+        {"ChannelMode", mpeg.ChannelMode()}, {"Duration", mpeg.Duration()},
+        {"VBR", QJsonObject {{"Found", vbr.Found}, {"ID", vbr.ID}, {"Frames", vbr.Frames}, {"Bytes", vbr.Bytes}}},
+        {"Frame",
+            QJsonObject {{"Found", frame.Found}, {"Position", frame.Position}, {"Version", frame.Version},
+                {"Layer", frame.Layer}}}};
 }
 
 // The entry of the current selection, as the playlist shows it.
 QJsonObject entryJson(TPlayList &list)
 {
-    return {{"Title", list.Title()},
-            {"Artist", list.Artist()},
-            {"Album", list.Album()},
-            {"Year", list.Year()},
-            {"Genre", list.Genre()},
-            {"Comment", list.Comment()},
-            {"Path", list.FullPath()},
-            {"Duration", DaysToWholeSeconds(list.Duration())},
-            {"BitRate", list.BitRate()},
-            {"SampleRateKHz", list.SampleRateKHz()},
-            {"ChannelMode", list.ChannelMode()},
-            {"FileExists", list.FileExists()},
-            {"FileLength", list.FileLength()},
-            {"Rating", list.Rating()},
-            {"Situation", list.Situation()},
-            {"Gain", list.Gain()},
-            {"DisplayLine", list.DisplayLine(list.CurrentIndex() + 1)}};
+    return {{"Title", list.Title()}, {"Artist", list.Artist()}, {"Album", list.Album()}, {"Year", list.Year()},
+        {"Genre", list.Genre()}, {"Comment", list.Comment()}, {"Path", list.FullPath()},
+        {"Duration", DaysToWholeSeconds(list.Duration())}, {"BitRate", list.BitRate()},
+        {"SampleRateKHz", list.SampleRateKHz()}, {"ChannelMode", list.ChannelMode()}, {"FileExists", list.FileExists()},
+        {"FileLength", list.FileLength()}, {"Rating", list.Rating()}, {"Situation", list.Situation()},
+        {"Gain", list.Gain()}, {"DisplayLine", list.DisplayLine(list.CurrentIndex() + 1)}};
 }
 
 // Checks that path names a readable MP3 file; error says why not.
@@ -119,11 +102,8 @@ int InfoCommand(const QStringList &args)
         list.AttachStrings(&lines);
         list.AllowDuplicatePaths = list.AllowDuplicateTitles = true;
         list.AddFile(QFileInfo(path).absoluteFilePath());
-        result.append(QJsonObject{{"File", path},
-                                  {"ID3v1", id3v1Json(analyser.ID3v1())},
-                                  {"ID3v2", id3v2Json(analyser.ID3v2())},
-                                  {"MPEG", mpegJson(analyser)},
-                                  {"Entry", entryJson(list)}});
+        result.append(QJsonObject {{"File", path}, {"ID3v1", id3v1Json(analyser.ID3v1())},
+            {"ID3v2", id3v2Json(analyser.ID3v2())}, {"MPEG", mpegJson(analyser)}, {"Entry", entryJson(list)}});
     }
     printJson(result);
     return code;
@@ -159,9 +139,8 @@ int TagCommand(const QStringList &args)
     };
     const QString genre = held(v2.Genre(), v1.Exists() ? GenreNameOf(v1.GenreID()) : QString());
     WriteTags(value("artist", held(v2.Artist(), v1.Artist())), value("title", held(v2.Title(), v1.Title())),
-              value("comment", held(v2.Comment(), v1.Comment())), value("album", held(v2.Album(), v1.Album())),
-              value("year", held(v2.Year(), v1.Year())), value("genre", genre), path,
-              value("encoder", QString()));
+        value("comment", held(v2.Comment(), v1.Comment())), value("album", held(v2.Album(), v1.Album())),
+        value("year", held(v2.Year(), v1.Year())), value("genre", genre), path, value("encoder", QString()));
 
     TMPEGaudio check;
     check.LoadFromFile(path);

@@ -101,7 +101,7 @@ int recordWithSession(const QString &source, const QString &folder, int rateInde
 
     RecordingSession session(std::make_unique<TNullMixer>());
     session.Stations().Add(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")),
-                           QStringLiteral("Recording"), source);
+        QStringLiteral("Recording"), source);
     session.Stations().Select(0);
     QEventLoop loop;
     QString recorded;
@@ -144,7 +144,8 @@ int DevicesCommand(const QStringList &args)
     if (capture.isEmpty())
         Out() << "  (none)\n";
     for (const auto &device : capture)
-        Out() << "  " << device.index << ": " << device.name << " [" << device.lines.join(QStringLiteral(", ")) << "]\n";
+        Out() << "  " << device.index << ": " << device.name << " [" << device.lines.join(QStringLiteral(", "))
+              << "]\n";
     return 0;
 }
 

@@ -41,19 +41,21 @@ void shareCookiesWithBrowsers()
     for (const QNetworkCookie &cookie : jar.AllCookies())
         store->setCookie(cookie, cookieOrigin(cookie));
     QObject::connect(&jar, &TSharedCookieJar::CookieAdded, store,
-                     [store](const QNetworkCookie &cookie) { store->setCookie(cookie, cookieOrigin(cookie)); });
+        [store](const QNetworkCookie &cookie) { store->setCookie(cookie, cookieOrigin(cookie)); });
     QObject::connect(&jar, &TSharedCookieJar::CookieRemoved, store,
-                     [store](const QNetworkCookie &cookie) { store->deleteCookie(cookie, cookieOrigin(cookie)); });
+        [store](const QNetworkCookie &cookie) { store->deleteCookie(cookie, cookieOrigin(cookie)); });
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &jar,
-                     [&jar](const QNetworkCookie &cookie) { jar.TakeFromBrowser(cookie); });
+        [&jar](const QNetworkCookie &cookie) { jar.TakeFromBrowser(cookie); });
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &jar,
-                     [&jar](const QNetworkCookie &cookie) { jar.DropFromBrowser(cookie); });
+        [&jar](const QNetworkCookie &cookie) { jar.DropFromBrowser(cookie); });
     store->loadAllCookies();
 }
 
 class FilteredPage final : public QWebEnginePage {
 public:
-    FilteredPage(TBrowserView *view, QObject *parent) : QWebEnginePage(parent), m_view(view)
+    FilteredPage(TBrowserView *view, QObject *parent)
+        : QWebEnginePage(parent)
+        , m_view(view)
     {
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
             const QUrl url = request.requestedUrl();

@@ -11,7 +11,8 @@
 namespace wc {
 
 TFormDialogCancelRec::TFormDialogCancelRec(QWidget *parent)
-    : TFormFPDialogMain(parent, QStringLiteral("FormDialogCancelRec")), m_dontShow(new QCheckBox(this))
+    : TFormFPDialogMain(parent, QStringLiteral("FormDialogCancelRec"))
+    , m_dontShow(new QCheckBox(this))
 {
     setWindowTitle(Settings().AppName());
     const auto label = [this](const QString &name, const QString &text) {
@@ -26,8 +27,8 @@ TFormDialogCancelRec::TFormDialogCancelRec(QWidget *parent)
     question->setFont(bold);
     QLabel *note = label(QStringLiteral("LabelNote"), QStringLiteral("Achtung :"));
     QLabel *text = label(QStringLiteral("LabelText"),
-                         QStringLiteral("In diesem Fall wird der bisher gespielte Teil des Titels ebenfalls nicht "
-                                        "gespeichert!"));
+        QStringLiteral("In diesem Fall wird der bisher gespielte Teil des Titels ebenfalls nicht "
+                       "gespeichert!"));
     m_dontShow->setObjectName(QStringLiteral("CheckBoxDontShow"));
     m_dontShow->setText(QStringLiteral("nicht mehr zeigen"));
     m_dontShow->setToolTip(QStringLiteral("Diesen Hinweis nicht mehr anzeigen"));

@@ -34,7 +34,9 @@ QPixmap playIndicator(bool on)
 
 } // namespace
 
-TPlayerFrame::TPlayerFrame(RecordingSession &session, QWidget *parent) : QFrame(parent), m_session(session)
+TPlayerFrame::TPlayerFrame(RecordingSession &session, QWidget *parent)
+    : QFrame(parent)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("PanelRadioFrame"));
     BuildLayout();
@@ -143,22 +145,20 @@ void TPlayerFrame::BuildLayout()
 
     connect(m_buttonStop, &QPushButton::clicked, this, &TPlayerFrame::StopPressed);
     connect(m_slider, &QSlider::valueChanged, this, &TPlayerFrame::SetVolume);
-    connect(m_buttonDecVolume, &QPushButton::clicked, this, [this] {
-        m_slider->setValue(qMax(0, m_slider->value() - 1000));
-    });
-    connect(m_buttonIncVolume, &QPushButton::clicked, this, [this] {
-        m_slider->setValue(qMin(m_slider->maximum(), m_slider->value() + 1000));
-    });
+    connect(m_buttonDecVolume, &QPushButton::clicked, this,
+        [this] { m_slider->setValue(qMax(0, m_slider->value() - 1000)); });
+    connect(m_buttonIncVolume, &QPushButton::clicked, this,
+        [this] { m_slider->setValue(qMin(m_slider->maximum(), m_slider->value() + 1000)); });
 }
 
 void TPlayerFrame::LoadTexts()
 {
-    static const std::array<const char *, 6> stateKeys = {"TXT_Closed", "TXT_Connecting", "TXT_Loading",
-                                                          "TXT_Playing", "TXT_Waiting", "TXT_MediumEnded"};
+    static const std::array<const char *, 6> stateKeys
+        = {"TXT_Closed", "TXT_Connecting", "TXT_Loading", "TXT_Playing", "TXT_Waiting", "TXT_MediumEnded"};
     for (size_t i = 0; i < m_stateTexts.size(); ++i)
         m_stateTexts[i] = i < stateKeys.size() ? Settings().Text(QLatin1String(stateKeys[i])) : QString();
-    m_recorderTexts = {Settings().Text(QStringLiteral("TXT_RecClose")), Settings().Text(QStringLiteral("TXT_RecWaiting")),
-                       Settings().Text(QStringLiteral("TXT_Recording"))};
+    m_recorderTexts = {Settings().Text(QStringLiteral("TXT_RecClose")),
+        Settings().Text(QStringLiteral("TXT_RecWaiting")), Settings().Text(QStringLiteral("TXT_Recording"))};
 }
 
 void TPlayerFrame::Translate()
@@ -230,18 +230,16 @@ void TPlayerFrame::ConnectSession()
     RecordingSession *session = &m_session;
     connect(session, &RecordingSession::artistChanged, m_labelArtist, &QLabel::setText);
     connect(session, &RecordingSession::titleChanged, m_labelTitle, &QLabel::setText);
-    connect(session, &RecordingSession::radioStateChanged, this, [this](int state) {
-        m_labelStatus->setText(m_stateTexts[size_t(qBound(0, state, 7))]);
-    });
-    connect(session, &RecordingSession::recorderStateChanged, this, [this](int state) {
-        m_labelStatus->setText(m_recorderTexts[size_t(qBound(0, state, 2))]);
-    });
+    connect(session, &RecordingSession::radioStateChanged, this,
+        [this](int state) { m_labelStatus->setText(m_stateTexts[size_t(qBound(0, state, 7))]); });
+    connect(session, &RecordingSession::recorderStateChanged, this,
+        [this](int state) { m_labelStatus->setText(m_recorderTexts[size_t(qBound(0, state, 2))]); });
     connect(session, &RecordingSession::sampleRateChanged, this, [this](int rate, bool stereo) {
         m_labelSampleRate->setText(rate > 0 ? QString::asprintf("%d kBit/s [%s]", rate, stereo ? "stereo" : "mono")
                                             : QStringLiteral("kBit/s []"));
     });
     connect(session, &RecordingSession::playTimeChanged, this,
-            [this](int seconds) { m_labelPlayTime->setText(PlayTimeText(seconds)); });
+        [this](int seconds) { m_labelPlayTime->setText(PlayTimeText(seconds)); });
     connect(session, &RecordingSession::levelsChanged, this, [this](int left, int right) {
         if (left == 0 && right == 0)
             SetBars(1, 1);

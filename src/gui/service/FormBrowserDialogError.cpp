@@ -1,15 +1,15 @@
 #include "gui/service/FormBrowserDialogError.h"
 
-#include "gui/browser/BrowserView.h"
 #include "config/ZephraSettings.h"
+#include "gui/browser/BrowserView.h"
 
 #include <QVBoxLayout>
 
 namespace wc {
 
 TFormBrowserDialogGlobal::TFormBrowserDialogGlobal(QWidget *parent, const QString &objectName)
-    : TFormFPDialogMain(parent, objectName.isEmpty() ? QStringLiteral("FormBrowserDialogGlobal") : objectName),
-      m_browser(CreateBrowser(this))
+    : TFormFPDialogMain(parent, objectName.isEmpty() ? QStringLiteral("FormBrowserDialogGlobal") : objectName)
+    , m_browser(CreateBrowser(this))
 {
     setWindowTitle(Settings().AppName());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -1,8 +1,8 @@
 #include "gui/service/FormDialogLogin.h"
 
-#include "gui/browser/BrowserView.h"
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/browser/BrowserView.h"
 #include "service/ServiceSession.h"
 
 #include <QCheckBox>
@@ -16,14 +16,14 @@
 namespace wc {
 
 TFormDialogLogin::TFormDialogLogin(QWidget *parent)
-    : TFormFPDialogMain(parent, QStringLiteral("FormDialogLogin")),
-      m_topPanel(CreateBrowser(this)),
-      m_infoPanel(CreateBrowser(this)),
-      m_userName(new QLineEdit(this)),
-      m_password(new QLineEdit(this)),
-      m_login(new QPushButton(QStringLiteral("Starten"), this)),
-      m_forgotten(new QLabel(this)),
-      m_startRec(new QCheckBox(QStringLiteral("Gratis-Songs automatisch aufnehmen"), this))
+    : TFormFPDialogMain(parent, QStringLiteral("FormDialogLogin"))
+    , m_topPanel(CreateBrowser(this))
+    , m_infoPanel(CreateBrowser(this))
+    , m_userName(new QLineEdit(this))
+    , m_password(new QLineEdit(this))
+    , m_login(new QPushButton(QStringLiteral("Starten"), this))
+    , m_forgotten(new QLabel(this))
+    , m_startRec(new QCheckBox(QStringLiteral("Gratis-Songs automatisch aufnehmen"), this))
 {
     setWindowTitle(Settings().AppName());
     m_topPanel->setObjectName(QStringLiteral("BrowserTop"));
@@ -75,8 +75,7 @@ TFormDialogLogin::TFormDialogLogin(QWidget *parent)
     connect(m_userName, &QLineEdit::textChanged, this, &TFormDialogLogin::UpdateLoginAction);
     connect(m_password, &QLineEdit::textChanged, this, &TFormDialogLogin::UpdateLoginAction);
     connect(m_login, &QPushButton::clicked, this, &TFormDialogLogin::ExecuteLogin);
-    connect(m_forgotten, &QLabel::linkActivated, this,
-            [this] { OpenLoginPage(TZephraSettings::PagePassword()); });
+    connect(m_forgotten, &QLabel::linkActivated, this, [this] { OpenLoginPage(TZephraSettings::PagePassword()); });
     connect(m_startRec, &QCheckBox::toggled, this, [](bool checked) { Settings().SetStartRecSongs(checked); });
     UpdateLoginAction();
     FinishCreate();
@@ -97,8 +96,8 @@ QString TFormDialogLogin::PasswordDigest() const { return ServiceSession::Passwo
 
 void TFormDialogLogin::OpenLoginPage(const QString &page)
 {
-    OpenUrl(ServiceSession::ServiceAddress(Settings().LoginUrl(),
-                                           {UserName(), PasswordDigest(), page, Settings().Language()})
+    OpenUrl(ServiceSession::ServiceAddress(
+        Settings().LoginUrl(), {UserName(), PasswordDigest(), page, Settings().Language()})
                 .toString());
 }
 

@@ -13,11 +13,11 @@
 namespace wc {
 
 TFormDialogWelcome::TFormDialogWelcome(const QString &passwordDigest, QWidget *parent)
-    : TFormFPDialogMain(parent, QStringLiteral("FormDialogWelcome")),
-      m_digest(passwordDigest),
-      m_dontShow(new QCheckBox(QStringLiteral("nicht mehr zeigen"), this)),
-      m_charts(new QPushButton(QStringLiteral("Zu den Top Charts"), this)),
-      m_albums(new QPushButton(QStringLiteral("Zu den Top Alben"), this))
+    : TFormFPDialogMain(parent, QStringLiteral("FormDialogWelcome"))
+    , m_digest(passwordDigest)
+    , m_dontShow(new QCheckBox(QStringLiteral("nicht mehr zeigen"), this))
+    , m_charts(new QPushButton(QStringLiteral("Zu den Top Charts"), this))
+    , m_albums(new QPushButton(QStringLiteral("Zu den Top Alben"), this))
 {
     setWindowTitle(Settings().AppName());
     const auto text = [this](const QString &name, const QString &content) {
@@ -32,15 +32,15 @@ TFormDialogWelcome::TFormDialogWelcome(const QString &passwordDigest, QWidget *p
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading->setFont(bold);
     QLabel *wish = text(QStringLiteral("LabelWishList"),
-                        QStringLiteral("Auf Ihrer Wunschliste sammeln Sie die Songs, die Wavecatchery.FM für Sie "
-                                       "aufnehmen soll. Sobald ein Radiosender einen Wunschsong spielt, wird er "
-                                       "automatisch aufgenommen."));
+        QStringLiteral("Auf Ihrer Wunschliste sammeln Sie die Songs, die Wavecatchery.FM für Sie "
+                       "aufnehmen soll. Sobald ein Radiosender einen Wunschsong spielt, wird er "
+                       "automatisch aufgenommen."));
     QLabel *want = text(QStringLiteral("LabelWantIt"),
-                        QStringLiteral("Mit dem Knopf \"Will ich!\" auf der Web-Seite kommt ein Song auf Ihre "
-                                       "Wunschliste."));
+        QStringLiteral("Mit dem Knopf \"Will ich!\" auf der Web-Seite kommt ein Song auf Ihre "
+                       "Wunschliste."));
     QLabel *music = text(QStringLiteral("LabelMyMusic"),
-                         QStringLiteral("Unter \"Meine Musik\" finden Sie Ihre Aufnahmen, nach Tagen in "
-                                        "Wiedergabelisten geordnet."));
+        QStringLiteral("Unter \"Meine Musik\" finden Sie Ihre Aufnahmen, nach Tagen in "
+                       "Wiedergabelisten geordnet."));
     m_dontShow->setObjectName(QStringLiteral("CheckBoxDontShow"));
     m_charts->setObjectName(QStringLiteral("ButtonCharts"));
     m_albums->setObjectName(QStringLiteral("ButtonAlbums"));
@@ -72,8 +72,7 @@ TFormDialogWelcome::TFormDialogWelcome(const QString &passwordDigest, QWidget *p
 void TFormDialogWelcome::OpenPage(const QString &page)
 {
     OpenUrl(ServiceSession::ServiceAddress(Settings().LoginUrl(),
-                                           {ServiceSession::EncodeLoginName(Settings().LoginName()), m_digest, page,
-                                            Settings().Language()})
+        {ServiceSession::EncodeLoginName(Settings().LoginName()), m_digest, page, Settings().Language()})
                 .toString());
     accept();
 }

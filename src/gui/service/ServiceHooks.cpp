@@ -67,10 +67,9 @@ void TServiceHooks::LoadTopBanner(TFormStart &form)
         form.TopBanner()->Navigate(localPage(TZephraSettings::TopBannerOffline()));
         return;
     }
-    form.TopBanner()->Navigate(ServiceSession::ServiceAddress(
-        Settings().TopBannerUrl(),
+    form.TopBanner()->Navigate(ServiceSession::ServiceAddress(Settings().TopBannerUrl(),
         {ServiceSession::EncodeLoginName(Settings().LoginName()), form.Catcher().PasswordDigest, Settings().Language(),
-         QString(Settings().StartRecSongs() ? QStringLiteral("t") : QStringLiteral("f"))}));
+            QString(Settings().StartRecSongs() ? QStringLiteral("t") : QStringLiteral("f"))}));
 }
 
 void TServiceHooks::RunLoginLoop(TFormStart &form)
@@ -122,8 +121,8 @@ void TServiceHooks::OpenMemberPage(TFormStart &form, const QString &page)
     if (!form.Catcher().Online)
         return;
     OpenInBrowser(ServiceSession::ServiceAddress(Settings().LoginUrl(),
-                                                 {ServiceSession::EncodeLoginName(Settings().LoginName()),
-                                                  form.Catcher().PasswordDigest, page, Settings().Language()}));
+        {ServiceSession::EncodeLoginName(Settings().LoginName()), form.Catcher().PasswordDigest, page,
+            Settings().Language()}));
 }
 
 void TServiceHooks::OpenFaq(TFormStart &form)
@@ -152,9 +151,8 @@ QWidget *TServiceHooks::CreateRecorderFrame(TFormStart &form, RecordingSession &
 {
     auto *frame = new TPlayerFrame(session, parent);
     m_frame = frame;
-    frame->OnQueryCancelRecording = [&form](const QString &file, bool &allow) {
-        allow = form.QueryCancelRecording(file);
-    };
+    frame->OnQueryCancelRecording
+        = [&form](const QString &file, bool &allow) { allow = form.QueryCancelRecording(file); };
     return frame;
 }
 

@@ -13,8 +13,8 @@ constexpr int kSnapDistance = 5;
 }
 
 TFormDialogExpertHtml::TFormDialogExpertHtml(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint)
+    : QWidget(owner,
+        Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_browser(CreateBrowser(this))
 {
     setObjectName(QStringLiteral("FormDialogExpertHtml"));

@@ -48,10 +48,11 @@ TFormFPDialogGlobal::TFormFPDialogGlobal(QWidget *parent, const QString &objectN
     m_video->hide();
     m_buttons->addWidget(m_video, 0, Qt::AlignHCenter);
     m_buttons->addStretch(1);
-    m_expert = columnButton(column, QStringLiteral("ButtonExpert"), QStringLiteral("Experte"),
-                            QStringLiteral("Expertendialog aufrufen"));
+    m_expert = columnButton(
+        column, QStringLiteral("ButtonExpert"), QStringLiteral("Experte"), QStringLiteral("Expertendialog aufrufen"));
     m_expert->hide();
-    m_help = columnButton(column, QStringLiteral("ButtonHelp"), QStringLiteral("Hilfe"), QStringLiteral("Hilfe aufrufen"));
+    m_help
+        = columnButton(column, QStringLiteral("ButtonHelp"), QStringLiteral("Hilfe"), QStringLiteral("Hilfe aufrufen"));
     m_back = columnButton(column, QStringLiteral("ButtonBack"), QStringLiteral("Zurück"), QStringLiteral("Abbrechen"));
     m_buttons->addWidget(m_expert);
     m_buttons->addWidget(m_help);

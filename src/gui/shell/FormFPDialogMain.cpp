@@ -1,8 +1,8 @@
 #include "gui/shell/FormFPDialogMain.h"
 
-#include "gui/shell/FormDialogExpertHtml.h"
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/shell/FormDialogExpertHtml.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>
@@ -83,8 +83,8 @@ QString helpPage(const QString &helpFile, const QString &topic)
 
 } // namespace
 
-bool ApplyLanguageFile(QObject *root, const QString &file, const QStringList &properties,
-                       const QStringList &excludedClasses)
+bool ApplyLanguageFile(
+    QObject *root, const QString &file, const QStringList &properties, const QStringList &excludedClasses)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -132,8 +132,8 @@ TFormFPDialogMain::TFormFPDialogMain(QWidget *parent, const QString &objectName)
     // Default: the class name without namespace and 'T' (here always this
     // class's; the classes below pass their own default).
     setObjectName(objectName.isEmpty()
-                      ? QString::fromLatin1(metaObject()->className()).section(QLatin1String("::"), -1).mid(1)
-                      : objectName);
+            ? QString::fromLatin1(metaObject()->className()).section(QLatin1String("::"), -1).mid(1)
+            : objectName);
     // Windows that never reach FinishCreate still follow language switches.
     TFormFPDialogMain::RegisterTranslatedProperties();
     qApp->installEventFilter(this);
@@ -212,13 +212,13 @@ TFormDialogExpertHtml *TFormFPDialogMain::ExpertWindow() { return expertWindow()
 void TFormFPDialogMain::ShowExpert(bool)
 {
     if (!expertWindow()) {
-        expertWindow() = new TFormDialogExpertHtml(QApplication::activeWindow() ? QApplication::activeWindow()->window()
-                                                                                 : nullptr);
+        expertWindow() = new TFormDialogExpertHtml(
+            QApplication::activeWindow() ? QApplication::activeWindow()->window() : nullptr);
         expertWindow()->show();
     }
     if (!ExpertPage.isEmpty() && HasSettings()) {
-        const QString page = ExpertPage.contains(QLatin1String("://")) ? ExpertPage
-                                                                        : Settings().ExpertPath() + ExpertPage;
+        const QString page
+            = ExpertPage.contains(QLatin1String("://")) ? ExpertPage : Settings().ExpertPath() + ExpertPage;
         expertWindow()->Navigate(page);
     }
 }
@@ -270,8 +270,8 @@ bool TFormFPDialogMain::HandleWheel(QWidget *target, QWheelEvent *wheel)
     // Towards the user (negative delta) means down.
     const int key = wheel->angleDelta().y() <= 0 ? Qt::Key_Down : Qt::Key_Up;
     QWidget *receiver = QApplication::focusWidget() && QApplication::focusWidget()->window() == this
-                            ? QApplication::focusWidget()
-                            : target;
+        ? QApplication::focusWidget()
+        : target;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(receiver, &press);
     return true;

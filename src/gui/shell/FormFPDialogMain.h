@@ -46,7 +46,7 @@ public:
     virtual void SetHelpTopic(const QString &text);
     virtual void RegisterTranslatedProperties();
     // Re-applies texts that code sets; runs after the language file was applied.
-    virtual void RefreshTexts() {}
+    virtual void RefreshTexts() { }
     virtual void ShowExpert(bool flag = true);
     virtual void CloseExpert();
     virtual void ShowHelp();
@@ -80,7 +80,7 @@ void ApplyLanguage(TFormFPDialogMain *window);
 void ApplyLanguageToAll();
 // Applies a language file to a root object; used by ApplyLanguage and for
 // frames that are not windows of their own. False when the file is missing.
-bool ApplyLanguageFile(QObject *root, const QString &file, const QStringList &properties,
-                       const QStringList &excludedClasses);
+bool ApplyLanguageFile(
+    QObject *root, const QString &file, const QStringList &properties, const QStringList &excludedClasses);
 
 } // namespace wc

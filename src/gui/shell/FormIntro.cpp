@@ -51,8 +51,7 @@ QString TIntro::PictureFile()
 {
     if (!HasSettings())
         return QString();
-    const QString localised =
-        QStringLiteral("%1Intro_%2.bmp").arg(Settings().ProgramDir()).arg(Settings().Language());
+    const QString localised = QStringLiteral("%1Intro_%2.bmp").arg(Settings().ProgramDir()).arg(Settings().Language());
     if (QFile::exists(localised))
         return localised;
     return Settings().ProgramDir() + QStringLiteral("Intro.bmp");

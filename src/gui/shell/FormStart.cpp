@@ -1,12 +1,12 @@
 #include "gui/shell/FormStart.h"
 
-#include "gui/shell/AppArt.h"
-#include "gui/browser/BrowserView.h"
-#include "gui/shell/LibraryPages.h"
-#include "gui/shell/QSMsg.h"
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/browser/BrowserView.h"
+#include "gui/shell/AppArt.h"
+#include "gui/shell/LibraryPages.h"
+#include "gui/shell/QSMsg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,10 +43,9 @@ TFormStart::TFormStart(TStartHooks *hooks, QWidget *parent)
     , m_hooks(hooks ? hooks : new TStartHooks)
 {
     m_catcher = std::make_unique<wc::Catcher>(std::unique_ptr<IServiceLink>(m_hooks->CreateServiceLink()), nullptr,
-                                              std::make_unique<RecordingFiler>(
-                                                  std::unique_ptr<IRecordPlaylist>(m_hooks->CreateRecordPlaylist())));
+        std::make_unique<RecordingFiler>(std::unique_ptr<IRecordPlaylist>(m_hooks->CreateRecordPlaylist())));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
     setMinimumSize(308, 580);
     resize(1007, 744);
@@ -95,8 +94,8 @@ TFormStart::~TFormStart()
 // ---------------------------------------------------------------------------
 // Layout
 
-QPushButton *TFormStart::AddButton(QWidget *parent, const QString &name, const QString &caption,
-                                   const std::function<void()> &action)
+QPushButton *TFormStart::AddButton(
+    QWidget *parent, const QString &name, const QString &caption, const std::function<void()> &action)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -162,15 +161,15 @@ QWidget *TFormStart::BuildInfoPanel()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->addWidget(AddButton(info, QStringLiteral("ButtonInfoSearch"), QStringLiteral("Suche"),
-                                 [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageSearch()); }));
-    buttons->addWidget(AddButton(info, QStringLiteral("ButtonInfoMyMusic"), QStringLiteral("Meine Musik"),
-                                 [this] { OpenMusicFolder(); }));
+        [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageSearch()); }));
+    buttons->addWidget(AddButton(
+        info, QStringLiteral("ButtonInfoMyMusic"), QStringLiteral("Meine Musik"), [this] { OpenMusicFolder(); }));
     buttons->addWidget(AddButton(info, QStringLiteral("ButtonInfoHelp"), QStringLiteral("Hilfe"), [this] {
         if (m_catcher->Online)
             m_hooks->OpenFaq(*this);
     }));
-    buttons->addWidget(AddButton(info, QStringLiteral("ButtonInfoSettings"), QStringLiteral("Einstellungen"),
-                                 [this] { OpenSettingsDialog(); }));
+    buttons->addWidget(AddButton(
+        info, QStringLiteral("ButtonInfoSettings"), QStringLiteral("Einstellungen"), [this] { OpenSettingsDialog(); }));
     layout->addLayout(buttons);
     return info;
 }
@@ -209,15 +208,16 @@ QWidget *TFormStart::BuildRadioPanel()
     activityLayout->addLayout(stripRow);
 
     auto *toggles = new QHBoxLayout;
-    m_autoSearch = AddButton(activity, QStringLiteral("ButtonAutoSearch"), QStringLiteral("automatische Suche"), [this] {
-        Settings().SetAutoSearch(m_autoSearch->isChecked());
-        if (m_autoSearch->isChecked())
-            ShowSearchAnimation();
-        else
-            StopSearchAnimation();
-    });
+    m_autoSearch
+        = AddButton(activity, QStringLiteral("ButtonAutoSearch"), QStringLiteral("automatische Suche"), [this] {
+              Settings().SetAutoSearch(m_autoSearch->isChecked());
+              if (m_autoSearch->isChecked())
+                  ShowSearchAnimation();
+              else
+                  StopSearchAnimation();
+          });
     m_autoRecord = AddButton(activity, QStringLiteral("ButtonAutoRecord"), QStringLiteral("Aufnahme automatisch"),
-                             [this] { Settings().SetAutoRecord(m_autoRecord->isChecked()); });
+        [this] { Settings().SetAutoRecord(m_autoRecord->isChecked()); });
     m_autoSearch->setToolTip(QStringLiteral("automatische Suche"));
     m_autoRecord->setToolTip(QStringLiteral("Aufnahme beginnt direkt nach Radiostart"));
     for (QPushButton *toggle : {m_autoSearch, m_autoRecord}) {
@@ -240,7 +240,7 @@ QWidget *TFormStart::BuildWishListArea()
     caption->setObjectName(QStringLiteral("LabelWishList"));
     header->addWidget(caption, 1);
     header->addWidget(AddButton(area, QStringLiteral("ButtonAddSongs"), QStringLiteral("Songs hinzufügen"),
-                                [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageAddSong()); }));
+        [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageAddSong()); }));
     layout->addLayout(header);
     m_wishList = CreateBrowser(area);
     m_wishList->setObjectName(QStringLiteral("BrowserWishList"));
@@ -249,14 +249,14 @@ QWidget *TFormStart::BuildWishListArea()
     auto *footer = new QGridLayout;
     footer->setSpacing(4);
     footer->addWidget(AddButton(area, QStringLiteral("ButtonEditWishList"), QStringLiteral("Wunschliste bearbeiten"),
-                                [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageWish()); }),
-                      0, 0, 1, 2);
-    m_compact = AddButton(area, QStringLiteral("ButtonCompact"), QStringLiteral("Kompaktansicht"),
-                          [this] { ToggleCompact(); });
+                          [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageWish()); }),
+        0, 0, 1, 2);
+    m_compact = AddButton(
+        area, QStringLiteral("ButtonCompact"), QStringLiteral("Kompaktansicht"), [this] { ToggleCompact(); });
     footer->addWidget(m_compact, 1, 0);
     footer->addWidget(AddButton(area, QStringLiteral("ButtonWishMyMusic"), QStringLiteral("Meine Musik"),
-                                [this] { OpenMusicFolder(); }),
-                      1, 1);
+                          [this] { OpenMusicFolder(); }),
+        1, 1);
     layout->addLayout(footer);
     return area;
 }
@@ -274,7 +274,8 @@ QWidget *TFormStart::BuildContentArea()
         const char *caption;
         std::function<void()> action;
     } buttons[] = {
-        {"ButtonMemberArea", "Mitgliederbereich", [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageHome()); }},
+        {"ButtonMemberArea", "Mitgliederbereich",
+            [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageHome()); }},
         {"ButtonMyMusic", "Meine Musik", [this] { OpenMusicFolder(); }},
         {"ButtonAccount", "Account", [this] { m_hooks->OpenMemberPage(*this, TZephraSettings::PageAccount()); }},
         {"ButtonSettings", "Einstellungen", [this] { OpenSettingsDialog(); }},
@@ -323,7 +324,8 @@ void TFormStart::BuildTray()
     m_tray->setObjectName(QStringLiteral("TrayIcon"));
     m_tray->setToolTip(QStringLiteral("Wavecatchery.FM"));
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Wiederherstellen"), this, &TFormStart::WakeUp)->setObjectName(QStringLiteral("ActionTrayRestore"));
+    menu->addAction(QStringLiteral("Wiederherstellen"), this, &TFormStart::WakeUp)
+        ->setObjectName(QStringLiteral("ActionTrayRestore"));
     menu->addAction(QStringLiteral("Beenden"), this, &QWidget::close)->setObjectName(QStringLiteral("ActionTrayQuit"));
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -373,14 +375,13 @@ void TFormStart::ConnectCatcher()
     connect(catcher, &wc::Catcher::wishListLoaded, this, &TFormStart::ShowSearchAnimation);
     connect(catcher, &wc::Catcher::recordingStarted, this, &TFormStart::ShowRadioAnimation);
     connect(catcher, &wc::Catcher::radioIdle, this, &TFormStart::RadioIdle);
-    connect(catcher, &wc::Catcher::songFiled, this,
-            [this](int, const QString &file, int) { SongFiled(file); });
+    connect(catcher, &wc::Catcher::songFiled, this, [this](int, const QString &file, int) { SongFiled(file); });
 }
 
 void TFormStart::ShowSignInState(bool signedIn)
 {
     m_userPanel->setText(Settings().FormatText(QStringLiteral("TXT_User"), Settings().LoginName(),
-                                               signedIn ? QStringLiteral("Logged in") : QStringLiteral("Logged out")));
+        signedIn ? QStringLiteral("Logged in") : QStringLiteral("Logged out")));
     if (signedIn)
         ShowSearchAnimation();
     else
@@ -477,17 +478,13 @@ void TFormStart::TimerTimer()
     }
 }
 
-void TFormStart::RequestLogin()
-{
-    QMetaObject::invokeMethod(this, &TFormStart::RunLoginLoop, Qt::QueuedConnection);
-}
+void TFormStart::RequestLogin() { QMetaObject::invokeMethod(this, &TFormStart::RunLoginLoop, Qt::QueuedConnection); }
 
 void TFormStart::RunLoginLoop()
 {
     TimerPause pause(*this);
     m_hooks->RunLoginLoop(*this);
 }
-
 
 void TFormStart::ShowOnlineState(bool online)
 {
@@ -687,8 +684,8 @@ void TFormStart::resizeEvent(QResizeEvent *event)
 void TFormStart::UpdateCompactCaption()
 {
     // The button offers what a click does: compact when wide, detail when narrow.
-    m_compact->setText(Settings().Text(width() > LeftColumnWidth + 10 ? QStringLiteral("TXT_Compact")
-                                                                      : QStringLiteral("TXT_Detail")));
+    m_compact->setText(
+        Settings().Text(width() > LeftColumnWidth + 10 ? QStringLiteral("TXT_Compact") : QStringLiteral("TXT_Detail")));
 }
 
 bool TFormStart::event(QEvent *event)

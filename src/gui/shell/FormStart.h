@@ -117,7 +117,11 @@ public:
     // afterwards (also when the guarded dialog fails).
     class TimerPause {
     public:
-        explicit TimerPause(TFormStart &form) : m_form(form) { m_form.m_timer.stop(); }
+        explicit TimerPause(TFormStart &form)
+            : m_form(form)
+        {
+            m_form.m_timer.stop();
+        }
         ~TimerPause() { m_form.m_timer.start(); }
         TimerPause(const TimerPause &) = delete;
         TimerPause &operator=(const TimerPause &) = delete;
@@ -152,8 +156,8 @@ private:
     void ConnectCatcher();
     void SongFiled(const QString &file);
     void ShowSignInState(bool signedIn);
-    QPushButton *AddButton(QWidget *parent, const QString &name, const QString &caption,
-                           const std::function<void()> &action);
+    QPushButton *AddButton(
+        QWidget *parent, const QString &name, const QString &caption, const std::function<void()> &action);
 
     std::unique_ptr<TStartHooks> m_hooks;
     std::unique_ptr<wc::Catcher> m_catcher;

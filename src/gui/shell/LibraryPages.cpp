@@ -9,8 +9,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSplitter>
-#include <QTreeWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace wc {
@@ -34,10 +34,7 @@ TMyMusicPage::TMyMusicPage(QWidget *parent)
         SetFolder(Settings().MusicDir());
 }
 
-void TMyMusicPage::SetFolder(const QString &folder)
-{
-    m_tree->setRootIndex(m_model->setRootPath(folder));
-}
+void TMyMusicPage::SetFolder(const QString &folder) { m_tree->setRootIndex(m_model->setRootPath(folder)); }
 
 TPlaylistPage::TPlaylistPage(QWidget *parent)
     : QWidget(parent)
@@ -50,8 +47,8 @@ TPlaylistPage::TPlaylistPage(QWidget *parent)
     m_songs->setObjectName(QStringLiteral("TreeSongs"));
     m_songs->setRootIsDecorated(false);
     m_songs->setAlternatingRowColors(true);
-    m_songs->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Titel"), QStringLiteral("Interpret"),
-                              QStringLiteral("Dauer")});
+    m_songs->setHeaderLabels(
+        {QStringLiteral("#"), QStringLiteral("Titel"), QStringLiteral("Interpret"), QStringLiteral("Dauer")});
     m_songs->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     auto *splitter = new QSplitter(this);
     splitter->addWidget(m_list);
@@ -74,8 +71,8 @@ void TPlaylistPage::Refresh(const QString &select)
     m_list->clear();
     if (HasSettings()) {
         const QDir dir(Settings().PlaylistDir());
-        const auto files =
-            dir.entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.M3U")}, QDir::Files, QDir::Name);
+        const auto files
+            = dir.entryInfoList({QStringLiteral("*.m3u"), QStringLiteral("*.M3U")}, QDir::Files, QDir::Name);
         for (const QFileInfo &file : files) {
             m_list->addItem(file.completeBaseName());
             m_list->item(m_list->count() - 1)->setData(Qt::UserRole, file.absoluteFilePath());

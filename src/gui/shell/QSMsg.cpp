@@ -46,7 +46,7 @@ QString displayText(QString text)
 }
 
 int showBox(const QString &kind, QMessageBox::Icon icon, const QString &captionKey, const QString &captionFallback,
-            const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton fallback)
+    const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton fallback)
 {
     const QString caption = skinText(captionKey, captionFallback);
     if (responder())
@@ -78,42 +78,42 @@ void SetMessageBoxResponder(MessageBoxResponder r) { responder() = std::move(r);
 bool MsgConfirm(const QString &text)
 {
     return showBox(QStringLiteral("confirm"), QMessageBox::Question, QStringLiteral("CAP_Confirm"),
-                   QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 bool MsgConfirmCancel(const QString &text)
 {
     return showBox(QStringLiteral("confirmcancel"), QMessageBox::Question, QStringLiteral("CAP_Confirm"),
-                   QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 int MsgYesNoCancel(const QString &text)
 {
     return showBox(QStringLiteral("yesnocancel"), QMessageBox::Question, QStringLiteral("CAP_Confirm"),
-                   QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                   QMessageBox::Cancel);
+        QStringLiteral("Confirmation"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Cancel);
 }
 
 bool MsgWarning(const QString &text)
 {
     return showBox(QStringLiteral("warning"), QMessageBox::Warning, QStringLiteral("CAP_Warning"),
-                   QStringLiteral("Warning"), text, QMessageBox::Ok, QMessageBox::Cancel)
+               QStringLiteral("Warning"), text, QMessageBox::Ok, QMessageBox::Cancel)
         == QMessageBox::Ok;
 }
 
 bool MsgInfo(const QString &text)
 {
     return showBox(QStringLiteral("info"), QMessageBox::Information, QStringLiteral("CAP_Information"),
-                   QStringLiteral("Information"), text, QMessageBox::Ok, QMessageBox::Cancel)
+               QStringLiteral("Information"), text, QMessageBox::Ok, QMessageBox::Cancel)
         == QMessageBox::Ok;
 }
 
 bool MsgError(const QString &text)
 {
-    return showBox(QStringLiteral("error"), QMessageBox::Critical, QStringLiteral("CAP_Error"),
-                   QStringLiteral("Error"), text, QMessageBox::Ok, QMessageBox::Cancel)
+    return showBox(QStringLiteral("error"), QMessageBox::Critical, QStringLiteral("CAP_Error"), QStringLiteral("Error"),
+               text, QMessageBox::Ok, QMessageBox::Cancel)
         == QMessageBox::Ok;
 }
 
@@ -168,10 +168,7 @@ QDialog *TMessageWnd::TopWindow() const { return m_top >= 0 ? m_slots[size_t(m_t
 
 QWidget *TMessageWnd::TopOwner() const { return m_top >= 0 ? m_slots[size_t(m_top)].owner.data() : nullptr; }
 
-bool TMessageWnd::OwnerIsModal(QWidget *owner)
-{
-    return owner && owner->window()->isModal();
-}
+bool TMessageWnd::OwnerIsModal(QWidget *owner) { return owner && owner->window()->isModal(); }
 
 void TMessageWnd::Reset()
 {
@@ -187,8 +184,9 @@ void TMessageWnd::Reset()
 QDialog *TMessageWnd::Build(QWidget *owner)
 {
     Slot &slot = m_slots[size_t(m_top)];
-    auto *window = new QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                          | Qt::WindowCloseButtonHint);
+    auto *window = new QDialog(owner,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("MessageWnd_%1").arg(m_top));
     window->setWindowTitle(Caption);
     window->setCursor(Qt::WaitCursor);
@@ -265,8 +263,8 @@ bool TMessageWnd::Show(QWidget *owner, const QString &text)
         if (m_top == 0 || OwnerIsModal(owner))
             owner->setEnabled(false);
         const QRect area = owner->window()->frameGeometry();
-        window->move(area.left() + (area.width() - window->width()) / 2,
-                     area.top() + (area.height() - window->height()) / 2);
+        window->move(
+            area.left() + (area.width() - window->width()) / 2, area.top() + (area.height() - window->height()) / 2);
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
@@ -289,7 +287,7 @@ void TMessageWnd::Hide()
     }
     slot.owner = nullptr;
     delete slot.window.data();
-    slot = Slot{};
+    slot = Slot {};
     --m_top;
     if (m_top >= 0) {
         Slot &below = m_slots[size_t(m_top)];
@@ -333,10 +331,7 @@ void TMessageWnd::SetText(const QString &text)
     QCoreApplication::processEvents();
 }
 
-QString TMessageWnd::GetText() const
-{
-    return TopWindow() ? m_slots[size_t(m_top)].label->text() : m_text;
-}
+QString TMessageWnd::GetText() const { return TopWindow() ? m_slots[size_t(m_top)].label->text() : m_text; }
 
 void TMessageWnd::SetVisible(bool visible)
 {

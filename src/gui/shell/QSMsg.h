@@ -22,10 +22,10 @@ namespace wc {
 
 // Modal boxes; each builds a fresh box parented to the active window, shows it
 // and frees it. Line breaks may be "\r\n" or "\n".
-bool MsgConfirm(const QString &text);        // Yes/No, true on Yes
-bool MsgConfirmCancel(const QString &text);  // same, for the wait window's cancel question
-int MsgYesNoCancel(const QString &text);     // QMessageBox::Yes, No or Cancel
-bool MsgWarning(const QString &text);        // OK; true when closed with OK
+bool MsgConfirm(const QString &text);       // Yes/No, true on Yes
+bool MsgConfirmCancel(const QString &text); // same, for the wait window's cancel question
+int MsgYesNoCancel(const QString &text);    // QMessageBox::Yes, No or Cancel
+bool MsgWarning(const QString &text);       // OK; true when closed with OK
 bool MsgInfo(const QString &text);
 bool MsgError(const QString &text);
 // True when confirmed; value then holds the edited text.
@@ -69,23 +69,23 @@ public:
     ~TMessageWnd() override;
 
     // Settings for the next window (reset after each Show).
-    QString Caption;        // reset: the application's title
-    int MinValue = 0;       // reset 0
-    bool ShowGauge = false; // reset false
-    bool ShowCancel = false;// reset false
+    QString Caption;         // reset: the application's title
+    int MinValue = 0;        // reset 0
+    bool ShowGauge = false;  // reset false
+    bool ShowCancel = false; // reset false
     const QString CancelPrompt = QStringLiteral("Möchten Sie abbrechen ?");
     const QString CancelCaption = QStringLiteral("Abbrechen");
 
     int MaxValue() const { return m_maxValue; }
     bool Cancelled() const { return m_cancelled; }
     bool Busy() const { return m_busy; }
-    int Depth() const { return m_top + 1; }       // windows on the stack
-    QDialog *TopWindow() const;                    // null when none is shown
+    int Depth() const { return m_top + 1; } // windows on the stack
+    QDialog *TopWindow() const;             // null when none is shown
     QWidget *TopOwner() const;
 
     bool Show(QWidget *owner, const QString &text);
     void Hide();
-    void SetMax(int value);          // values <= 0 become 1
+    void SetMax(int value); // values <= 0 become 1
     void SetPosition(int value);
     int GetPosition(int fallback) const;
     void SetText(const QString &text);
@@ -114,7 +114,7 @@ private:
     int m_maxValue = 100;
     bool m_cancelled = false;
     bool m_busy = false;
-    std::array<Slot, MaxDepth> m_slots{};
+    std::array<Slot, MaxDepth> m_slots {};
     int m_top = -1;
 };
 

@@ -29,35 +29,35 @@ public:
     // Shows the top banner (offline page while not Online).
     virtual void LoadTopBanner(TFormStart &form);
     // Told when the probe found no service.
-    virtual void ShowNoConnectPage(TFormStart &) {}
+    virtual void ShowNoConnectPage(TFormStart &) { }
     // The login loop (dialog, retries), run for the posted login request.
-    virtual void RunLoginLoop(TFormStart &) {}
-    virtual void OpenMemberPage(TFormStart &, const QString &) {}
-    virtual void OpenFaq(TFormStart &) {}
+    virtual void RunLoginLoop(TFormStart &) { }
+    virtual void OpenMemberPage(TFormStart &, const QString &) { }
+    virtual void OpenFaq(TFormStart &) { }
     // Shows the wish list page in its browser.
     virtual void LoadWishList(TFormStart &form);
 
     // Recorder panel over the catcher's recording session, created into the
     // radio panel; null keeps the placeholder.
     virtual QWidget *CreateRecorderFrame(TFormStart &, RecordingSession &, QWidget *) { return nullptr; }
-    virtual void TranslateRecorderFrame(TFormStart &) {}
-    virtual void FinishRecorderFrame(TFormStart &) {}
+    virtual void TranslateRecorderFrame(TFormStart &) { }
+    virtual void FinishRecorderFrame(TFormStart &) { }
 
     // Library windows docked as tab pages; null gives the simple built-in page.
     virtual QWidget *CreateMyMusicWindow(TFormStart &, QWidget *) { return nullptr; }
     virtual QWidget *CreatePlaylistManager(TFormStart &, QWidget *) { return nullptr; }
     // The playlist manager is told to show (and optionally select) a list.
-    virtual void ShowPlaylist(TFormStart &, const QString &, bool) {}
-    virtual void RefreshPlaylists(TFormStart &, const QString &) {}
-    virtual void NoteRecordedFile(TFormStart &, const QString &) {}
+    virtual void ShowPlaylist(TFormStart &, const QString &, bool) { }
+    virtual void RefreshPlaylists(TFormStart &, const QString &) { }
+    virtual void NoteRecordedFile(TFormStart &, const QString &) { }
 
     // Updates and first-run dialogs. CheckForUpdates returns false when the
     // user cancelled an offered update.
     virtual bool CheckForUpdates(TFormStart &) { return true; }
-    virtual void InstallEncoder(TFormStart &) {}
-    virtual void ShowDeviceDialog(TFormStart &) {}
+    virtual void InstallEncoder(TFormStart &) { }
+    virtual void ShowDeviceDialog(TFormStart &) { }
     virtual bool AskInstallEncoder(TFormStart &) { return false; }
-    virtual void ShowSettingsDialog(TFormStart &) {}
+    virtual void ShowSettingsDialog(TFormStart &) { }
     // Asked when the user stops a recording; true allows it.
     virtual bool ShowCancelRecordingDialog(TFormStart &) { return true; }
 };

@@ -83,7 +83,8 @@ struct Channel::Impl {
     enum class State { Stopped, Playing, Paused, Ended };
     enum class Output { Closed, Opening, Open, Failed };
 
-    Impl(std::unique_ptr<IDecoder> dec, std::unique_ptr<IOutputDevice> out, int sampleRate, int channelCount, ChannelSyncs s)
+    Impl(std::unique_ptr<IDecoder> dec, std::unique_ptr<IOutputDevice> out, int sampleRate, int channelCount,
+        ChannelSyncs s)
         : syncs(std::move(s))
         , decoder(std::move(dec))
         , output(std::move(out))
@@ -136,9 +137,9 @@ struct Channel::Impl {
     quint64 generation = 0;
 
     std::mutex decoderMutex; // Read and Seek never overlap
-    std::atomic<double> position{0};
-    std::atomic<int> volume{100};
-    std::atomic<double> tempoPercent{0};
+    std::atomic<double> position {0};
+    std::atomic<int> volume {100};
+    std::atomic<double> tempoPercent {0};
     bool outputBroken = false; // pump thread only
 
     mutable std::mutex levelMutex;
@@ -146,7 +147,7 @@ struct Channel::Impl {
         int frames = 0;
         quint16 left = 0, right = 0;
     };
-    std::array<LevelBlock, 16> levels{};
+    std::array<LevelBlock, 16> levels {};
     int levelNext = 0;
 
     std::recursive_mutex dspMutex; // also held while the chain runs
@@ -163,7 +164,7 @@ struct Channel::Impl {
 };
 
 Channel::Channel(std::unique_ptr<IDecoder> decoder, std::unique_ptr<IOutputDevice> output, int sampleRate, int channels,
-                 ChannelSyncs syncs)
+    ChannelSyncs syncs)
     : d(std::make_shared<Impl>(std::move(decoder), std::move(output), sampleRate, channels, std::move(syncs)))
 {
     Impl *impl = d.get();
@@ -391,7 +392,7 @@ bool Channel::Play(bool restart)
         d->outputState = Impl::Output::Opening;
     d->changed.notify_all();
     const bool opened = d->changed.wait_for(lock, std::chrono::milliseconds(kOutputOpenWaitMs),
-                                            [this] { return d->outputState != Impl::Output::Opening || d->quit; });
+        [this] { return d->outputState != Impl::Output::Opening || d->quit; });
     if (!opened || d->outputState != Impl::Output::Open) {
         const EngineError error = opened ? d->outputError : EngineError::Device;
         const QString detail = opened ? d->outputDetail : QStringLiteral("the output device did not open in time");
@@ -453,25 +454,13 @@ quint32 Channel::Level() const
     return quint32(left) | (quint32(right) << 16);
 }
 
-void Channel::SetVolume(int percent)
-{
-    d->volume = std::clamp(percent, 0, 100);
-}
+void Channel::SetVolume(int percent) { d->volume = std::clamp(percent, 0, 100); }
 
-int Channel::Volume() const
-{
-    return d->volume.load();
-}
+int Channel::Volume() const { return d->volume.load(); }
 
-double Channel::Length() const
-{
-    return d->length;
-}
+double Channel::Length() const { return d->length; }
 
-double Channel::Position() const
-{
-    return d->position.load();
-}
+double Channel::Position() const { return d->position.load(); }
 
 bool Channel::SetPosition(double seconds)
 {
@@ -491,23 +480,18 @@ bool Channel::SetPosition(double seconds)
     return true;
 }
 
-int Channel::SampleRate() const
-{
-    return d->rate;
-}
+int Channel::SampleRate() const { return d->rate; }
 
-int Channel::Channels() const
-{
-    return d->channels;
-}
+int Channel::Channels() const { return d->channels; }
 
 void Channel::AddDsp(int priority, std::shared_ptr<IDsp> dsp)
 {
     if (!dsp)
         return;
     std::lock_guard lock(d->dspMutex);
-    const auto at = std::find_if(d->dsps.begin(), d->dsps.end(), [priority](const DspEntry &e) { return e.priority < priority; });
-    d->dsps.insert(at, DspEntry{priority, std::move(dsp)});
+    const auto at
+        = std::find_if(d->dsps.begin(), d->dsps.end(), [priority](const DspEntry &e) { return e.priority < priority; });
+    d->dsps.insert(at, DspEntry {priority, std::move(dsp)});
 }
 
 void Channel::RemoveDsp(IDsp *dsp)
@@ -516,12 +500,10 @@ void Channel::RemoveDsp(IDsp *dsp)
     std::erase_if(d->dsps, [dsp](const DspEntry &e) { return e.dsp.get() == dsp; });
 }
 
-void Channel::SetTempo(double percent)
-{
-    d->tempoPercent = percent;
-}
+void Channel::SetTempo(double percent) { d->tempoPercent = percent; }
 
-bool Channel::StartEncoder(const QString &program, const QStringList &arguments, int encoderSampleRate, bool bigEndianSamples)
+bool Channel::StartEncoder(
+    const QString &program, const QStringList &arguments, int encoderSampleRate, bool bigEndianSamples)
 {
     {
         std::lock_guard lock(d->encoderMutex);
@@ -569,9 +551,6 @@ void Channel::StopEncoder()
         tee->Finish();
 }
 
-IDecoder &Channel::Decoder()
-{
-    return *d->decoder;
-}
+IDecoder &Channel::Decoder() { return *d->decoder; }
 
 } // namespace wc::engine

@@ -42,7 +42,7 @@ class Channel {
 public:
     // The decoder must have been opened for sampleRate and channels.
     Channel(std::unique_ptr<IDecoder> decoder, std::unique_ptr<IOutputDevice> output, int sampleRate, int channels,
-            ChannelSyncs syncs);
+        ChannelSyncs syncs);
     ~Channel(); // stops and joins the pump thread, stops the encoder
 
     // Opens the output on the first call (false with LastError Device when
@@ -81,7 +81,8 @@ public:
     // must match what the command line tells the encoder.
     // False with LastError Create (program missing or not startable) or Busy
     // (an encoder already runs).
-    bool StartEncoder(const QString &program, const QStringList &arguments, int encoderSampleRate, bool bigEndianSamples);
+    bool StartEncoder(
+        const QString &program, const QStringList &arguments, int encoderSampleRate, bool bigEndianSamples);
     bool EncoderActive() const;
     // Closes the encoder's input and waits (bounded) until it has written
     // its file.

@@ -10,8 +10,8 @@ std::unique_ptr<IDecoder> OpenFileDecoder(const QString &path, int sampleRate, i
     return FileDecoder::Open(path, sampleRate, channels);
 }
 
-std::unique_ptr<IDecoder> OpenUrlDecoder(const QString &url, int sampleRate, int channels, const NetOptions &options,
-                                         const NetCallbacks &callbacks)
+std::unique_ptr<IDecoder> OpenUrlDecoder(
+    const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
 {
     return UrlDecoder::Open(url, sampleRate, channels, options, callbacks);
 }

@@ -80,7 +80,7 @@ std::unique_ptr<IDecoder> OpenFileDecoder(const QString &path, int sampleRate, i
 // response has been accepted and the first audio decoded; null with
 // LastError NotFound (HTTP 4xx), Network (cannot connect, HTTP 5xx,
 // connection lost), Timeout, Format (not audio) on failure.
-std::unique_ptr<IDecoder> OpenUrlDecoder(const QString &url, int sampleRate, int channels, const NetOptions &options,
-                                         const NetCallbacks &callbacks);
+std::unique_ptr<IDecoder> OpenUrlDecoder(
+    const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
 
 } // namespace wc::engine

@@ -12,7 +12,7 @@ namespace wc::engine {
 
 QList<DeviceInfo> OutputDevices()
 {
-    QList<DeviceInfo> devices{{0, QStringLiteral("No sound")}};
+    QList<DeviceInfo> devices {{0, QStringLiteral("No sound")}};
     const QList<PortAudioDevice> pa = PortAudioDevices(PortAudioDirection::Output);
     for (int i = 0; i < pa.size(); ++i)
         devices.append({i + 1, pa[i].name});

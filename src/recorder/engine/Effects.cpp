@@ -7,52 +7,37 @@
 
 namespace wc::engine {
 
-qint32 FloatWord(float value)
-{
-    return std::bit_cast<qint32>(value);
-}
+qint32 FloatWord(float value) { return std::bit_cast<qint32>(value); }
 
-float WordFloat(qint32 word)
-{
-    return std::bit_cast<float>(word);
-}
+float WordFloat(qint32 word) { return std::bit_cast<float>(word); }
 
 namespace {
 
 // A non-finite value from a garbled block must not reach a filter.
-float Finite(float value, float fallback)
-{
-    return std::isfinite(value) ? value : fallback;
-}
+float Finite(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
-float Clamped(float value, float lo, float hi, float fallback)
-{
-    return std::clamp(Finite(value, fallback), lo, hi);
-}
+float Clamped(float value, float lo, float hi, float fallback) { return std::clamp(Finite(value, fallback), lo, hi); }
 
 // Values decaying in a feedback loop end up as denormals, which cost a
 // hundred times the work on x86; below this they are inaudible anyway.
-inline float Flush(float v)
-{
-    return std::fabs(v) < 1e-20f ? 0.0f : v;
-}
+inline float Flush(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 
-inline double Flush(double v)
-{
-    return std::fabs(v) < 1e-30 ? 0.0 : v;
-}
+inline double Flush(double v) { return std::fabs(v) < 1e-30 ? 0.0 : v; }
 
 bool Supported(int frames, int channels, int sampleRate)
 {
-    return frames > 0 && channels > 0 && channels <= kMaxChannels && sampleRate > 0
-           && sampleRate <= kMaxSampleRate;
+    return frames > 0 && channels > 0 && channels <= kMaxChannels && sampleRate > 0 && sampleRate <= kMaxSampleRate;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-EqualizerDsp::EqualizerDsp(const EqualizerParams &params) : m_params(params), m_active(params) {}
+EqualizerDsp::EqualizerDsp(const EqualizerParams &params)
+    : m_params(params)
+    , m_active(params)
+{
+}
 
 EqualizerParams EqualizerDsp::FromBlock(const EffectParamBlock &block)
 {
@@ -114,7 +99,7 @@ void EqualizerDsp::Process(float *interleaved, int frames, int channels, int sam
     if (sampleRate != m_rate || channels != m_channels) {
         m_rate = sampleRate;
         m_channels = channels;
-        std::fill(std::begin(m_state), std::end(m_state), State{});
+        std::fill(std::begin(m_state), std::end(m_state), State {});
         redesign = true;
     }
     if (redesign)
@@ -127,7 +112,7 @@ void EqualizerDsp::Process(float *interleaved, int frames, int channels, int sam
         for (int i = 0; i < frames; ++i, p += channels) {
             const double v0 = *p;
             const double v3 = v0 - st.ic2;
-            const double v1 = m_a1 * st.ic1 + m_a2 * v3;   // band-pass
+            const double v1 = m_a1 * st.ic1 + m_a2 * v3; // band-pass
             const double v2 = st.ic2 + m_a2 * st.ic1 + m_a3 * v3;
             st.ic1 = 2.0 * v1 - st.ic1;
             st.ic2 = 2.0 * v2 - st.ic2;
@@ -141,11 +126,12 @@ void EqualizerDsp::Process(float *interleaved, int frames, int channels, int sam
 // ---------------------------------------------------------------------------
 
 EchoDsp::EchoDsp(const EchoParams &params)
-    : m_params(params),
-      m_active(params),
-      // Two channels at 96 kHz for the longest delay; more channels or a
-      // higher rate get a proportionally shorter longest delay.
-      m_buffer(size_t((kEchoMaxDelayMs / 1000.0f * 96000.0f + 1.0f) * 2.0f), 0.0f)
+    : m_params(params)
+    , m_active(params)
+    ,
+    // Two channels at 96 kHz for the longest delay; more channels or a
+    // higher rate get a proportionally shorter longest delay.
+    m_buffer(size_t((kEchoMaxDelayMs / 1000.0f * 96000.0f + 1.0f) * 2.0f), 0.0f)
 {
 }
 
@@ -181,8 +167,7 @@ void EchoDsp::Process(float *interleaved, int frames, int channels, int sampleRa
     const float level = Clamped(m_active.level, 0.0f, 1.0f, 0.0f);
     const float feedback = Clamped(m_active.feedback, 0.0f, 0.95f, 0.0f);
     const double delayMs = Clamped(m_active.delayMs, 1.0f, kEchoMaxDelayMs, 1.0f);
-    const qsizetype delay
-        = std::clamp<qsizetype>(std::llround(delayMs * sampleRate / 1000.0), 1, m_capacityFrames - 1);
+    const qsizetype delay = std::clamp<qsizetype>(std::llround(delayMs * sampleRate / 1000.0), 1, m_capacityFrames - 1);
     float *ring = m_buffer.data();
     qsizetype read = (m_write - delay + m_capacityFrames) % m_capacityFrames;
     for (int i = 0; i < frames; ++i) {
@@ -205,7 +190,9 @@ void EchoDsp::Process(float *interleaved, int frames, int channels, int sampleRa
 // ---------------------------------------------------------------------------
 
 FlangerDsp::FlangerDsp(const FlangerParams &params)
-    : m_params(params), m_active(params), m_buffer(size_t(kMaxChannels) * kRing, 0.0f)
+    : m_params(params)
+    , m_active(params)
+    , m_buffer(size_t(kMaxChannels) * kRing, 0.0f)
 {
 }
 
@@ -293,7 +280,9 @@ int LineLength(int tuning, int tank, double rate)
 
 } // namespace
 
-ReverbDsp::ReverbDsp(const ReverbParams &params) : m_params(params), m_active(params)
+ReverbDsp::ReverbDsp(const ReverbParams &params)
+    : m_params(params)
+    , m_active(params)
 {
     static_assert(std::size(kCombTuning) == kCombs && std::size(kAllpassTuning) == kAllpasses);
     size_t total = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder/engine/Channel.h"   // IDsp
+#include "recorder/engine/Channel.h" // IDsp
 
 #include <QtGlobal>
 
@@ -33,10 +33,12 @@ float WordFloat(qint32 word);
 namespace detail {
 
 // Parameters shared between the setting thread and the audio thread.
-template <class T>
-class ParamBox {
+template<class T> class ParamBox {
 public:
-    explicit ParamBox(const T &value) : m_value(value) {}
+    explicit ParamBox(const T &value)
+        : m_value(value)
+    {
+    }
     void Set(const T &value)
     {
         std::lock_guard lock(m_mutex);
@@ -65,7 +67,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     T m_value;
-    std::atomic<quint32> m_version{1};
+    std::atomic<quint32> m_version {1};
 };
 
 } // namespace detail
@@ -81,9 +83,9 @@ private:
 struct EqualizerParams {
     int band = 0;
     int sampleRate = 44100;
-    float bandwidth = 12.0f;   // semitones between the half-gain points, 0.1..36
-    float centre = 1000.0f;    // Hz; a band at or above half the sample rate does nothing
-    float gain = 0.0f;         // dB, -15..+15
+    float bandwidth = 12.0f; // semitones between the half-gain points, 0.1..36
+    float centre = 1000.0f;  // Hz; a band at or above half the sample rate does nothing
+    float gain = 0.0f;       // dB, -15..+15
 };
 
 class EqualizerDsp final : public IDsp {
@@ -123,9 +125,9 @@ private:
 // the window's 12..128 slider times 100 gives 120..1280 ms). From a block the
 // feedback is level / 2, so repeats die away and the output stays bounded.
 struct EchoParams {
-    float level = 0.5f;       // 0..1, volume of the first repeat
-    float delayMs = 700.0f;   // 1..kEchoMaxDelayMs
-    float feedback = 0.25f;   // 0..0.95, volume of each repeat relative to the previous one
+    float level = 0.5f;     // 0..1, volume of the first repeat
+    float delayMs = 700.0f; // 1..kEchoMaxDelayMs
+    float feedback = 0.25f; // 0..0.95, volume of each repeat relative to the previous one
 };
 constexpr float kEchoMaxDelayMs = 2000.0f;
 
@@ -147,7 +149,7 @@ private:
     EchoParams m_active;
     int m_rate = 0;
     int m_channels = 0;
-    std::vector<float> m_buffer;   // interleaved ring of past frames
+    std::vector<float> m_buffer; // interleaved ring of past frames
     qsizetype m_capacityFrames = 0;
     qsizetype m_write = 0;
 };
@@ -164,8 +166,8 @@ private:
 // 2.3 s).
 struct FlangerParams {
     float wetDry = 0.5f;
-    float speed = 0.002f;     // 0..0.05
-    float feedback = 0.4f;    // 0..0.9
+    float speed = 0.002f;  // 0..0.05
+    float feedback = 0.4f; // 0..0.9
 };
 constexpr float kFlangerMinDelayMs = 0.5f;
 constexpr float kFlangerMaxDelayMs = 5.0f;
@@ -183,14 +185,14 @@ public:
     void Process(float *interleaved, int frames, int channels, int sampleRate) override;
 
 private:
-    static constexpr int kRing = 1024;   // > kFlangerMaxDelayMs at kMaxSampleRate, power of two
+    static constexpr int kRing = 1024; // > kFlangerMaxDelayMs at kMaxSampleRate, power of two
 
     detail::ParamBox<FlangerParams> m_params;
     quint32 m_seen = 0;
     FlangerParams m_active;
     int m_rate = 0;
     int m_channels = 0;
-    std::vector<float> m_buffer;   // kMaxChannels rings of kRing samples
+    std::vector<float> m_buffer; // kMaxChannels rings of kRing samples
     int m_write = 0;
     double m_delayMs = kFlangerMinDelayMs;
     double m_direction = 1.0;
@@ -207,9 +209,9 @@ private:
 // the window); the time in which the reverberation falls by 60 dB, before the
 // damping of high frequencies shortens it further.
 struct ReverbParams {
-    float level = 0.5f;       // 0..1
-    float decayMs = 700.0f;   // 10..10000
-    float damping = 0.25f;    // 0..0.9, high-frequency loss per round trip
+    float level = 0.5f;     // 0..1
+    float decayMs = 700.0f; // 10..10000
+    float damping = 0.25f;  // 0..0.9, high-frequency loss per round trip
 };
 
 class ReverbDsp final : public IDsp {
@@ -232,7 +234,7 @@ private:
         int length = 0;
         int pos = 0;
         float feedback = 0.0f;
-        float store = 0.0f;   // damping filter state of a comb
+        float store = 0.0f; // damping filter state of a comb
     };
     struct Tank {
         Line combs[kCombs];

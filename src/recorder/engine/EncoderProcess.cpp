@@ -40,9 +40,8 @@ ssize_t WriteQuietly(int fd, const char *data, size_t size)
     const ssize_t written = ::write(fd, data, size);
     const int error = errno;
     if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        const timespec zero {0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) { }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
@@ -69,7 +68,8 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const QString &program, co
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        SetLastError(EngineError::Create, QStringLiteral("no pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        SetLastError(
+            EngineError::Create, QStringLiteral("no pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
     }
     // Close-on-exec on both ends: another encoder started later must not
@@ -108,7 +108,8 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const QString &program, co
     ::close(fds[0]);
     if (rc != 0) {
         ::close(fds[1]);
-        SetLastError(EngineError::Create, QStringLiteral("cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(rc))));
+        SetLastError(EngineError::Create,
+            QStringLiteral("cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(rc))));
         return nullptr;
     }
     // A large pipe lets the encoder fall behind for a moment without making
@@ -124,10 +125,7 @@ EncoderProcess::EncoderProcess(pid_t pid, int input)
 {
 }
 
-EncoderProcess::~EncoderProcess()
-{
-    Finish();
-}
+EncoderProcess::~EncoderProcess() { Finish(); }
 
 bool EncoderProcess::Write(const char *data, qint64 size, int writeTimeoutMs)
 {
@@ -151,7 +149,7 @@ bool EncoderProcess::Write(const char *data, qint64 size, int writeTimeoutMs)
                 Kill();
                 return false;
             }
-            pollfd p{m_input, POLLOUT, 0};
+            pollfd p {m_input, POLLOUT, 0};
             ::poll(&p, 1, kPollSliceMs);
             continue;
         }

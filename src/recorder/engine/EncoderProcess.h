@@ -46,7 +46,7 @@ private:
     std::mutex m_mutex;
     bool m_reaped = false;
     int m_status = -1;
-    std::atomic<bool> m_broken{false};
+    std::atomic<bool> m_broken {false};
 };
 
 } // namespace wc::engine

@@ -13,20 +13,11 @@ void SetLastError(EngineError error, const QString &detail)
     t_detail = detail;
 }
 
-EngineError LastError()
-{
-    return t_error;
-}
+EngineError LastError() { return t_error; }
 
-QString LastErrorDetail()
-{
-    return t_detail;
-}
+QString LastErrorDetail() { return t_detail; }
 
-void ClearLastError()
-{
-    SetLastError(EngineError::Ok);
-}
+void ClearLastError() { SetLastError(EngineError::Ok); }
 
 const char *ErrorName(EngineError error)
 {

@@ -17,16 +17,14 @@ namespace {
 constexpr qint64 kPrimeByteLimit = 1 << 20;
 } // namespace
 
-int FileDecoder::Interrupted(void *self)
-{
-    return static_cast<FileDecoder *>(self)->m_aborted.load() ? 1 : 0;
-}
+int FileDecoder::Interrupted(void *self) { return static_cast<FileDecoder *>(self)->m_aborted.load() ? 1 : 0; }
 
 std::unique_ptr<FileDecoder> FileDecoder::Open(const QString &path, int sampleRate, int channels)
 {
     PrepareFfmpeg();
     if (sampleRate <= 0 || channels <= 0) {
-        SetLastError(EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
+        SetLastError(
+            EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
         return nullptr;
     }
     const QFileInfo info(path);
@@ -50,7 +48,8 @@ std::unique_ptr<FileDecoder> FileDecoder::Open(const QString &path, int sampleRa
     if (err < 0) {
         // avformat_open_input frees the context on failure.
         const bool unreadable = err == AVERROR(EACCES) || err == AVERROR(ENOENT) || err == AVERROR(EIO);
-        SetLastError(unreadable ? EngineError::FileOpen : EngineError::Format, QStringLiteral("%1 is not audio FFmpeg knows").arg(path));
+        SetLastError(unreadable ? EngineError::FileOpen : EngineError::Format,
+            QStringLiteral("%1 is not audio FFmpeg knows").arg(path));
         return nullptr;
     }
     decoder->m_reader = std::make_unique<MediaReader>(format, sampleRate, channels);
@@ -70,34 +69,16 @@ int FileDecoder::Read(float *out, int maxFrames)
     return m_reader->Read(out, maxFrames);
 }
 
-double FileDecoder::LengthSeconds() const
-{
-    return m_reader->LengthSeconds();
-}
+double FileDecoder::LengthSeconds() const { return m_reader->LengthSeconds(); }
 
-double FileDecoder::PositionSeconds() const
-{
-    return m_reader->PositionSeconds();
-}
+double FileDecoder::PositionSeconds() const { return m_reader->PositionSeconds(); }
 
-bool FileDecoder::Seek(double seconds)
-{
-    return m_reader->Seek(seconds);
-}
+bool FileDecoder::Seek(double seconds) { return m_reader->Seek(seconds); }
 
-int FileDecoder::SourceSampleRate() const
-{
-    return m_reader->SourceSampleRate();
-}
+int FileDecoder::SourceSampleRate() const { return m_reader->SourceSampleRate(); }
 
-int FileDecoder::SourceBitRate() const
-{
-    return m_reader->SourceBitRate();
-}
+int FileDecoder::SourceBitRate() const { return m_reader->SourceBitRate(); }
 
-bool FileDecoder::CanSeek() const
-{
-    return m_reader->CanSeek();
-}
+bool FileDecoder::CanSeek() const { return m_reader->CanSeek(); }
 
 } // namespace wc::engine

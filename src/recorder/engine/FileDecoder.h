@@ -35,7 +35,7 @@ private:
 
     std::unique_ptr<MediaReader> m_reader;
     qint64 m_bytes = -1;
-    std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_aborted {false};
 };
 
 } // namespace wc::engine

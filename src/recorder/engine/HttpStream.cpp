@@ -36,15 +36,9 @@ constexpr int kWaitSliceMs = 200;
 // reference count of a shared string would be dropped on both threads, and
 // the last drop may happen inside Qt, where ThreadSanitizer cannot see the
 // ordering and reports a race that is none.
-QString DeepCopy(const QString &text)
-{
-    return QString(text.constData(), text.size());
-}
+QString DeepCopy(const QString &text) { return QString(text.constData(), text.size()); }
 
-QByteArray UserAgent()
-{
-    return QByteArrayLiteral("Wavecatchery.FM/" WC_VERSION_STRING);
-}
+QByteArray UserAgent() { return QByteArrayLiteral("Wavecatchery.FM/" WC_VERSION_STRING); }
 
 } // namespace
 
@@ -107,7 +101,8 @@ private:
         m_socket->setReadBufferSize(kReadPiece);
         QObject::connect(m_socket, &QTcpSocket::readyRead, &m_context, [this] { OnReadable(); });
         QObject::connect(m_socket, &QTcpSocket::disconnected, &m_context, [this] { OnClosed(); });
-        QObject::connect(m_socket, &QTcpSocket::errorOccurred, &m_context, [this](QAbstractSocket::SocketError error) { OnError(error); });
+        QObject::connect(m_socket, &QTcpSocket::errorOccurred, &m_context,
+            [this](QAbstractSocket::SocketError error) { OnError(error); });
         m_timeout.start(m_options.connectTimeoutMs);
         if (tls)
             static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), port);
@@ -135,9 +130,10 @@ private:
         // HTTP/1.0 keeps servers from chunking and from keeping the
         // connection open; "Icy-MetaData: 1" asks for the title announcements.
         QByteArray request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: " + UserAgent()
-                             + "\r\nAccept: */*\r\nIcy-MetaData: 1\r\nConnection: close\r\n";
+            + "\r\nAccept: */*\r\nIcy-MetaData: 1\r\nConnection: close\r\n";
         if (!m_url.userName().isEmpty()) {
-            const QByteArray credentials = (m_url.userName(QUrl::FullyDecoded) + QLatin1Char(':') + m_url.password(QUrl::FullyDecoded)).toUtf8();
+            const QByteArray credentials
+                = (m_url.userName(QUrl::FullyDecoded) + QLatin1Char(':') + m_url.password(QUrl::FullyDecoded)).toUtf8();
             request += "Authorization: Basic " + credentials.toBase64() + "\r\n";
         }
         request += "\r\n";
@@ -210,7 +206,8 @@ private:
         info.contentLength = ok && length >= 0 && !info.chunked ? length : -1;
         info.metaInt = qMax(0LL, head.field("icy-metaint").toLongLong());
         info.icyBitRate = qMax(0, head.field("icy-br").split(',').first().trimmed().toInt());
-        info.live = info.contentLength < 0 && !info.chunked && (head.isIcyStatus() || info.metaInt > 0 || !head.icyLines.isEmpty());
+        info.live = info.contentLength < 0 && !info.chunked
+            && (head.isIcyStatus() || info.metaInt > 0 || !head.icyLines.isEmpty());
         m_contentLength = info.contentLength;
         m_chunkedBody = info.chunked;
         m_live = info.live;
@@ -337,9 +334,7 @@ private:
         case Phase::Connecting:
             Finish(EngineError::Timeout, QStringLiteral("no connection to %1").arg(m_url.host()));
             break;
-        case Phase::Head:
-            Finish(EngineError::Timeout, QStringLiteral("%1 does not answer").arg(m_url.host()));
-            break;
+        case Phase::Head: Finish(EngineError::Timeout, QStringLiteral("%1 does not answer").arg(m_url.host())); break;
         case Phase::Body: {
             // Rearming the timer for every piece would cost more than the
             // piece itself; it runs out once, and looks when data last came.
@@ -351,8 +346,7 @@ private:
                 Finish(EngineError::Timeout, QStringLiteral("the stream stalled"));
             break;
         }
-        case Phase::Done:
-            break;
+        case Phase::Done: break;
         }
     }
 
@@ -386,7 +380,7 @@ private:
     HttpStream &m_stream;
     const NetOptions m_options;
     QObject m_context;
-    QTimer m_timeout{&m_context};
+    QTimer m_timeout {&m_context};
     QTcpSocket *m_socket = nullptr;
     QUrl m_url;
     Phase m_phase = Phase::Connecting;
@@ -397,12 +391,12 @@ private:
     qint64 m_contentLength = -1;
     bool m_chunkedBody = false;
     bool m_live = false;
-    IcyMetadataSplitter m_splitter{0};
+    IcyMetadataSplitter m_splitter {0};
     ChunkedDecoder m_chunked;
-    QByteArray m_pending;   // body bytes that came with the head
+    QByteArray m_pending; // body bytes that came with the head
     QByteArray m_piece;
     QByteArray m_unchunked;
-    qint64 m_received = 0;  // body bytes as sent (framing and metadata included)
+    qint64 m_received = 0; // body bytes as sent (framing and metadata included)
     std::chrono::steady_clock::time_point m_lastData;
     bool m_bodyStarted = false;
     bool m_closed = false;
@@ -435,7 +429,8 @@ bool HttpStream::Start()
     m_thread = std::thread([this] { RunThread(); });
     // The worker keeps to its own timeouts; this bound only guards against a
     // worker that got stuck for some other reason.
-    const auto limit = Clock::now() + std::chrono::milliseconds(qint64(m_options.connectTimeoutMs) * 2 * (kMaxRedirects + 1) + 5000);
+    const auto limit
+        = Clock::now() + std::chrono::milliseconds(qint64(m_options.connectTimeoutMs) * 2 * (kMaxRedirects + 1) + 5000);
     std::unique_lock lock(m_mutex);
     if (!m_changed.wait_until(lock, limit, [this] { return m_headState != HeadState::Pending || m_aborted; })) {
         lock.unlock();
@@ -463,8 +458,7 @@ void HttpStream::RunThread()
     QSocketNotifier poke(qintptr(m_wakeFd), QSocketNotifier::Read);
     const auto handleRequests = [this, &worker] {
         quint64 count;
-        while (::read(m_wakeFd, &count, sizeof count) > 0) {
-        }
+        while (::read(m_wakeFd, &count, sizeof count) > 0) { }
         bool aborted, resume;
         {
             std::lock_guard lock(m_mutex);

@@ -20,15 +20,15 @@ class HttpWorker;
 
 // What the server said about the stream.
 struct HttpStreamInfo {
-    QUrl url;                // after redirects
+    QUrl url; // after redirects
     ResponseHead head;
     qint64 contentLength = -1;
-    qint64 metaInt = 0;      // ICY metadata interval, 0 none
+    qint64 metaInt = 0; // ICY metadata interval, 0 none
     bool chunked = false;
     // A radio stream: no length and ICY talk. Such a stream never ends by
     // itself, so the server closing it counts as a lost connection.
     bool live = false;
-    int icyBitRate = 0;      // kbit/s from icy-br, 0 unknown
+    int icyBitRate = 0; // kbit/s from icy-br, 0 unknown
 };
 
 // Our own HTTP/1.0 and ICY client for one stream. A network thread with its
@@ -107,7 +107,7 @@ private:
     std::vector<char> m_ring;
     qint64 m_ringStart = 0;
     qint64 m_ringFill = 0;
-    qint64 m_prebuffer = 0;      // 0: no prebuffering (while opening)
+    qint64 m_prebuffer = 0; // 0: no prebuffering (while opening)
     bool m_buffering = false;
     bool m_workerWaiting = false; // the worker waits for room in the ring
     bool m_resumeRequested = false;

@@ -150,8 +150,7 @@ bool ChunkedDecoder::Feed(const char *data, qint64 size, QByteArray &out)
             }
             ++i;
             break;
-        case State::Done:
-            return true; // anything after the last chunk is not ours
+        case State::Done: return true; // anything after the last chunk is not ours
         }
     }
     return true;

@@ -11,11 +11,11 @@ namespace wc::engine {
 
 // The response head of an HTTP/1.x or SHOUTcast ("ICY 200 OK") server.
 struct ResponseHead {
-    QByteArray protocol;   // "HTTP/1.1", "ICY"
+    QByteArray protocol; // "HTTP/1.1", "ICY"
     int status = 0;
     QByteArray reason;
     QList<QPair<QByteArray, QByteArray>> fields; // in order, names as sent, values trimmed
-    QStringList icyLines;  // the "icy-…" lines as sent, in order
+    QStringList icyLines;                        // the "icy-…" lines as sent, in order
 
     // The first field of that name (any letter case), or empty.
     QByteArray field(const QByteArray &name) const;
@@ -60,8 +60,8 @@ public:
 
 private:
     qint64 m_metaInt;
-    qint64 m_audioLeft;       // audio bytes until the next length byte
-    qint64 m_metaLeft = -1;   // text bytes still to come; -1: not inside a block
+    qint64 m_audioLeft;     // audio bytes until the next length byte
+    qint64 m_metaLeft = -1; // text bytes still to come; -1: not inside a block
     QByteArray m_block;
 };
 

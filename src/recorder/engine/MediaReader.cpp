@@ -101,7 +101,8 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
         err = avcodec_open2(m_codec, decoder, nullptr);
     }
     if (err < 0)
-        return fail(EngineError::Codec, QStringLiteral("decoder %1: %2").arg(QString::fromUtf8(decoder->name), FfmpegText(err)));
+        return fail(EngineError::Codec,
+            QStringLiteral("decoder %1: %2").arg(QString::fromUtf8(decoder->name), FfmpegText(err)));
 
     if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
         m_length = double(m_format->duration) / AV_TIME_BASE;
@@ -127,7 +128,8 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
         if (BufferedFrames() > 0)
             break;
         ++packets;
-        const bool tooFar = m_format->pb ? avio_tell(m_format->pb) - startByte > primeByteLimit : packets > kPrimePacketLimit;
+        const bool tooFar
+            = m_format->pb ? avio_tell(m_format->pb) - startByte > primeByteLimit : packets > kPrimePacketLimit;
         if (tooFar)
             return fail(EngineError::Format, QStringLiteral("no audio could be decoded"));
     }
@@ -143,7 +145,10 @@ bool MediaReader::AppendFrame()
         // First frame, or the stream changed its format (radio streams do).
         // The rest of the old filter's output is small enough to let go.
         if (!m_resampler.Init(frame->sample_rate, frame->ch_layout, frame->format, m_outRate, m_outChannels)) {
-            Fail(EngineError::Codec, QStringLiteral("cannot convert %1 Hz, %2 channels").arg(frame->sample_rate).arg(frame->ch_layout.nb_channels));
+            Fail(EngineError::Codec,
+                QStringLiteral("cannot convert %1 Hz, %2 channels")
+                    .arg(frame->sample_rate)
+                    .arg(frame->ch_layout.nb_channels));
             return false;
         }
         m_sourceRate = frame->sample_rate;

@@ -78,7 +78,7 @@ private:
     size_t m_head = 0;
     bool m_inputEnded = false; // no more packets; the decoder is being drained
     bool m_decoderEnded = false;
-    int m_badPackets = 0;      // in a row
+    int m_badPackets = 0; // in a row
     EngineError m_error = EngineError::Ok;
     QString m_errorDetail;
 
@@ -91,9 +91,9 @@ private:
 
     bool m_canSeek = false;
     double m_length = -1;
-    std::atomic<double> m_position{0};
-    std::atomic<int> m_sourceRate{0};
-    std::atomic<int> m_sourceKbps{0};
+    std::atomic<double> m_position {0};
+    std::atomic<int> m_sourceRate {0};
+    std::atomic<int> m_sourceKbps {0};
 };
 
 } // namespace wc::engine

@@ -14,7 +14,8 @@ NullOutputDevice::NullOutputDevice(bool paced)
 bool NullOutputDevice::Open(int sampleRate, int channels)
 {
     if (sampleRate <= 0 || channels <= 0) {
-        SetLastError(EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
+        SetLastError(
+            EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
         return false;
     }
     m_sampleRate = sampleRate;
@@ -40,9 +41,6 @@ bool NullOutputDevice::Write(const float *, int frames)
     return true;
 }
 
-void NullOutputDevice::Close()
-{
-    m_sampleRate = 0;
-}
+void NullOutputDevice::Close() { m_sampleRate = 0; }
 
 } // namespace wc::engine

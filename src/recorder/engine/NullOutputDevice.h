@@ -25,10 +25,10 @@ private:
     using Clock = std::chrono::steady_clock;
     bool m_paced;
     int m_sampleRate = 0;
-    std::atomic<qint64> m_framesWritten{0};
+    std::atomic<qint64> m_framesWritten {0};
     // When the audio written so far has "played"; after a pause in writing it
     // restarts from now instead of letting the device catch up at full speed.
-    Clock::time_point m_due{};
+    Clock::time_point m_due {};
 };
 
 } // namespace wc::engine

@@ -15,10 +15,7 @@ PortAudioCaptureSource::PortAudioCaptureSource(int paIndex, QString name)
 {
 }
 
-PortAudioCaptureSource::~PortAudioCaptureSource()
-{
-    Stop();
-}
+PortAudioCaptureSource::~PortAudioCaptureSource() { Stop(); }
 
 bool PortAudioCaptureSource::Start(int sampleRate, int channels, int periodMs, Callback callback)
 {
@@ -32,20 +29,22 @@ bool PortAudioCaptureSource::Start(int sampleRate, int channels, int periodMs, C
         SetLastError(EngineError::Device, QStringLiteral("%1 is no input").arg(m_name));
         return false;
     }
-    PaStreamParameters params{};
+    PaStreamParameters params {};
     params.device = m_paIndex;
     params.channelCount = channels;
     params.sampleFormat = paFloat32;
     params.suggestedLatency = info->defaultHighInputLatency;
     PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, &params, nullptr, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
+    PaError err = Pa_OpenStream(
+        &stream, &params, nullptr, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
     if (err == paNoError) {
         err = Pa_StartStream(stream);
         if (err != paNoError)
             Pa_CloseStream(stream);
     }
     if (err != paNoError) {
-        SetLastError(EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+        SetLastError(
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
         return false;
     }
     m_stream = stream;

@@ -21,7 +21,7 @@ private:
     QString m_name;
     void *m_stream = nullptr; // PaStream
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
 };
 
 } // namespace wc::engine

@@ -13,10 +13,7 @@ PortAudioOutputDevice::PortAudioOutputDevice(int paIndex, QString name)
 {
 }
 
-PortAudioOutputDevice::~PortAudioOutputDevice()
-{
-    Close();
-}
+PortAudioOutputDevice::~PortAudioOutputDevice() { Close(); }
 
 bool PortAudioOutputDevice::Open(int sampleRate, int channels)
 {
@@ -30,7 +27,7 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
         SetLastError(EngineError::Device, QStringLiteral("%1 cannot play %2 channels").arg(m_name).arg(channels));
         return false;
     }
-    PaStreamParameters params{};
+    PaStreamParameters params {};
     params.device = m_paIndex;
     params.channelCount = channels;
     params.sampleFormat = paFloat32;
@@ -38,14 +35,16 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
     // level meter lags by as much, which nobody notices at 50 ms ticks.
     params.suggestedLatency = info->defaultHighOutputLatency;
     PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
+    PaError err = Pa_OpenStream(
+        &stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
     if (err == paNoError) {
         err = Pa_StartStream(stream);
         if (err != paNoError)
             Pa_CloseStream(stream);
     }
     if (err != paNoError) {
-        SetLastError(EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+        SetLastError(
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
         return false;
     }
     m_stream = stream;
@@ -61,7 +60,8 @@ bool PortAudioOutputDevice::Write(const float *interleaved, int frames)
     const PaError err = Pa_WriteStream(m_stream, interleaved, frames);
     // An underflow only means we were late once; the audio still plays.
     if (err != paNoError && err != paOutputUnderflowed) {
-        SetLastError(EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+        SetLastError(
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
         return false;
     }
     return true;

@@ -8,7 +8,7 @@ namespace wc::engine {
 enum class PortAudioDirection { Output, Input };
 
 struct PortAudioDevice {
-    int paIndex = -1;      // PortAudio's own device index
+    int paIndex = -1; // PortAudio's own device index
     QString name;
     int maxChannels = 0;
     double defaultRate = 0;

@@ -20,10 +20,7 @@ uint64_t LayoutMask(const AVChannelLayout &layout)
 
 Resampler::Resampler() = default;
 
-Resampler::~Resampler()
-{
-    Free();
-}
+Resampler::~Resampler() { Free(); }
 
 void Resampler::Free()
 {
@@ -40,7 +37,7 @@ bool Resampler::Init(int inRate, const AVChannelLayout &inLayout, int inSampleFo
 
 bool Resampler::InitFloat(int inRate, int inChannels, int outRate, int outChannels)
 {
-    AVChannelLayout layout{};
+    AVChannelLayout layout {};
     av_channel_layout_default(&layout, inChannels);
     const bool ok = Setup(inRate, layout, AV_SAMPLE_FMT_FLT, outRate, outChannels);
     av_channel_layout_uninit(&layout);
@@ -50,26 +47,27 @@ bool Resampler::InitFloat(int inRate, int inChannels, int outRate, int outChanne
 bool Resampler::SameInput(int inRate, const AVChannelLayout &inLayout, int inSampleFormat) const
 {
     return m_swr && inRate == m_inRate && inSampleFormat == m_inFormat && inLayout.nb_channels == m_inChannels
-           && LayoutMask(inLayout) == m_inMask;
+        && LayoutMask(inLayout) == m_inMask;
 }
 
-bool Resampler::Setup(int inRate, const AVChannelLayout &inLayoutGiven, int inSampleFormat, int outRate, int outChannels)
+bool Resampler::Setup(
+    int inRate, const AVChannelLayout &inLayoutGiven, int inSampleFormat, int outRate, int outChannels)
 {
     Free();
     if (inRate <= 0 || outRate <= 0 || inLayoutGiven.nb_channels <= 0 || outChannels <= 0)
         return false;
     // Streams that do not say which channel is which get the usual layout for
     // their channel count.
-    AVChannelLayout inLayout{};
+    AVChannelLayout inLayout {};
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_NATIVE)
         av_channel_layout_copy(&inLayout, &inLayoutGiven);
     else
         av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
-    AVChannelLayout outLayout{};
+    AVChannelLayout outLayout {};
     av_channel_layout_default(&outLayout, outChannels);
 
-    int err = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout, AVSampleFormat(inSampleFormat),
-                                  inRate, 0, nullptr);
+    int err = swr_alloc_set_opts2(
+        &m_swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout, AVSampleFormat(inSampleFormat), inRate, 0, nullptr);
     const int inChannels = inLayout.nb_channels;
     if (err >= 0) {
         av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);

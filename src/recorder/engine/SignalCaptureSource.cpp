@@ -15,10 +15,7 @@ SignalCaptureSource::SignalCaptureSource(std::vector<float> signal, int channels
 {
 }
 
-SignalCaptureSource::~SignalCaptureSource()
-{
-    Stop();
-}
+SignalCaptureSource::~SignalCaptureSource() { Stop(); }
 
 bool SignalCaptureSource::Start(int sampleRate, int channels, int periodMs, Callback callback)
 {
@@ -52,7 +49,8 @@ void SignalCaptureSource::Run(int sampleRate, int channels, int periodFrames, Ca
 {
     using Clock = std::chrono::steady_clock;
     std::vector<float> period(size_t(periodFrames) * channels);
-    const auto periodLength = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(periodFrames) / sampleRate));
+    const auto periodLength
+        = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(periodFrames) / sampleRate));
     auto due = Clock::now();
     for (;;) {
         if (m_paced) {

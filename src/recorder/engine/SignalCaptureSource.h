@@ -38,7 +38,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    std::atomic<qint64> m_periods{0};
+    std::atomic<qint64> m_periods {0};
 };
 
 } // namespace wc::engine

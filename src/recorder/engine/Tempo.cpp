@@ -42,10 +42,7 @@ void Tempo::Flush(std::vector<float> &out)
     Receive(out);
 }
 
-void Tempo::Clear()
-{
-    m_touch->clear();
-}
+void Tempo::Clear() { m_touch->clear(); }
 
 void Tempo::Receive(std::vector<float> &out)
 {

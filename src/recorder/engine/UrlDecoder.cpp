@@ -24,17 +24,19 @@ constexpr int kTimestampProbePackets = 2;
 
 qint64 NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
 
-std::unique_ptr<UrlDecoder> UrlDecoder::Open(const QString &url, int sampleRate, int channels, const NetOptions &options,
-                                             const NetCallbacks &callbacks)
+std::unique_ptr<UrlDecoder> UrlDecoder::Open(
+    const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
 {
     PrepareFfmpeg();
     if (sampleRate <= 0 || channels <= 0) {
-        SetLastError(EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
+        SetLastError(
+            EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
         return nullptr;
     }
     const QString scheme = QUrl(url).scheme().toLower();
@@ -44,7 +46,7 @@ std::unique_ptr<UrlDecoder> UrlDecoder::Open(const QString &url, int sampleRate,
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         ok = decoder->OpenHttp(url, sampleRate, channels, options, callbacks);
     else if (scheme == QLatin1String("mms") || scheme == QLatin1String("mmsh") || scheme == QLatin1String("mmst")
-             || scheme == QLatin1String("rtsp") || scheme == QLatin1String("ftp"))
+        || scheme == QLatin1String("rtsp") || scheme == QLatin1String("ftp"))
         ok = decoder->OpenWithFfmpeg(url, sampleRate, channels, options);
     else
         SetLastError(EngineError::Format, QStringLiteral("unsupported address %1").arg(url));
@@ -53,7 +55,8 @@ std::unique_ptr<UrlDecoder> UrlDecoder::Open(const QString &url, int sampleRate,
     return decoder;
 }
 
-bool UrlDecoder::OpenHttp(const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
+bool UrlDecoder::OpenHttp(
+    const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
 {
     m_http = std::make_unique<HttpStream>(QUrl(url), options, callbacks);
     if (!m_http->Start())
@@ -64,7 +67,9 @@ bool UrlDecoder::OpenHttp(const QString &url, int sampleRate, int channels, cons
     m_totalBytes = info.contentLength;
 
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferBytes));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, &UrlDecoder::ReadPacket, nullptr, &UrlDecoder::SeekPacket) : nullptr;
+    m_io = buffer
+        ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, &UrlDecoder::ReadPacket, nullptr, &UrlDecoder::SeekPacket)
+        : nullptr;
     AVFormatContext *format = m_io ? avformat_alloc_context() : nullptr;
     if (!format) {
         if (!m_io)
@@ -91,15 +96,15 @@ bool UrlDecoder::OpenHttp(const QString &url, int sampleRate, int channels, cons
         return false;
     }
     HttpStream *http = m_http.get();
-    m_reader = std::make_unique<MediaReader>(format, sampleRate, channels, [http](EngineError &error, QString &detail) {
-        return http->Failure(error, detail);
-    });
+    m_reader = std::make_unique<MediaReader>(format, sampleRate, channels,
+        [http](EngineError &error, QString &detail) { return http->Failure(error, detail); });
     if (!m_reader->Start(true, kPrimeByteLimit))
         return false;
     // A file on a web server has a length; a radio stream has none, whatever
     // FFmpeg guesses from the bit rate.
     m_length = info.live || info.contentLength < 0 ? -1 : m_reader->LengthSeconds();
-    const int kbps = m_reader->SourceBitRate() > 0 ? m_reader->SourceBitRate() : (m_icyBitRate > 0 ? m_icyBitRate : 128);
+    const int kbps
+        = m_reader->SourceBitRate() > 0 ? m_reader->SourceBitRate() : (m_icyBitRate > 0 ? m_icyBitRate : 128);
     m_http->EnablePrebuffer(qint64(options.bufferMs) * kbps / 8);
     return true;
 }
@@ -128,7 +133,7 @@ bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels
         else if (m_timedOut.load() || err == AVERROR(ETIMEDOUT))
             SetLastError(EngineError::Timeout, QStringLiteral("no answer from %1").arg(url));
         else if (err == AVERROR_HTTP_NOT_FOUND || err == AVERROR_HTTP_FORBIDDEN || err == AVERROR_HTTP_UNAUTHORIZED
-                 || err == AVERROR_HTTP_BAD_REQUEST || err == AVERROR_HTTP_OTHER_4XX)
+            || err == AVERROR_HTTP_BAD_REQUEST || err == AVERROR_HTTP_OTHER_4XX)
             SetLastError(EngineError::NotFound, QStringLiteral("%1 was refused").arg(url));
         else if (err == AVERROR_INVALIDDATA)
             SetLastError(EngineError::Format, QStringLiteral("%1 sends no audio FFmpeg knows").arg(url));
@@ -210,10 +215,7 @@ int UrlDecoder::Read(float *out, int maxFrames)
     return m_reader->Read(out, maxFrames);
 }
 
-double UrlDecoder::PositionSeconds() const
-{
-    return m_reader ? m_reader->PositionSeconds() : 0.0;
-}
+double UrlDecoder::PositionSeconds() const { return m_reader ? m_reader->PositionSeconds() : 0.0; }
 
 bool UrlDecoder::Seek(double)
 {
@@ -221,10 +223,7 @@ bool UrlDecoder::Seek(double)
     return false;
 }
 
-int UrlDecoder::SourceSampleRate() const
-{
-    return m_reader ? m_reader->SourceSampleRate() : 0;
-}
+int UrlDecoder::SourceSampleRate() const { return m_reader ? m_reader->SourceSampleRate() : 0; }
 
 int UrlDecoder::SourceBitRate() const
 {
@@ -241,10 +240,7 @@ QStringList UrlDecoder::IcyHeaders() const
     return lines;
 }
 
-QString UrlDecoder::CurrentMetadata() const
-{
-    return m_http ? m_http->CurrentMetadata() : QString();
-}
+QString UrlDecoder::CurrentMetadata() const { return m_http ? m_http->CurrentMetadata() : QString(); }
 
 void UrlDecoder::Abort()
 {

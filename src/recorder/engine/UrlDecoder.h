@@ -23,8 +23,8 @@ class MediaReader;
 // of undecodable data makes Read fail with Format.
 class UrlDecoder final : public IDecoder {
 public:
-    static std::unique_ptr<UrlDecoder> Open(const QString &url, int sampleRate, int channels, const NetOptions &options,
-                                            const NetCallbacks &callbacks);
+    static std::unique_ptr<UrlDecoder> Open(
+        const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
     ~UrlDecoder() override;
 
     int Read(float *out, int maxFrames) override;
@@ -42,7 +42,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     UrlDecoder() = default;
-    bool OpenHttp(const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
+    bool OpenHttp(
+        const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
     bool OpenWithFfmpeg(const QString &url, int sampleRate, int channels, const NetOptions &options);
     static int ReadPacket(void *self, uint8_t *buffer, int size);
     static int64_t SeekPacket(void *self, int64_t offset, int whence);
@@ -51,10 +52,10 @@ private:
     std::unique_ptr<HttpStream> m_http;
     AVIOContext *m_io = nullptr;
     std::unique_ptr<MediaReader> m_reader;
-    std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_aborted {false};
     // FFmpeg's own protocols: blocking calls give up after this moment.
-    std::atomic<qint64> m_deadlineMs{0};
-    std::atomic<bool> m_timedOut{false};
+    std::atomic<qint64> m_deadlineMs {0};
+    std::atomic<bool> m_timedOut {false};
     int m_stallTimeoutMs = 10000;
 
     // Set while opening, constant afterwards.

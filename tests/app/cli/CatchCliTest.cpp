@@ -44,7 +44,7 @@ protected:
         const QString program = dir.file("prog/");
         QDir().mkpath(program);
         dir.write("prog/Wavecatchery.srv",
-                  wc::Scramble(demo->ServiceUrl(), wc::TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
+            wc::Scramble(demo->ServiceUrl(), wc::TZephraSettings::ScrambleKey()).toUtf8() + "\r\n");
         QByteArray ini = QStringLiteral("[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n"
                                         "[PATHES]\nMusic=%1\nPlayLists=%2\n"
                                         "[SERVICE]\nWebServer=%3\nClientServer=%3\n"
@@ -52,7 +52,8 @@ protected:
                              .arg(music(), dir.file("playlists"), demo->BaseUrl())
                              .toUtf8();
         if (withMember)
-            ini += "[LOGIN]\nName=demo\nPW=" + wc::Scramble("catcher", wc::TZephraSettings::ScrambleKey()).toUtf8() + "\n";
+            ini += "[LOGIN]\nName=demo\nPW=" + wc::Scramble("catcher", wc::TZephraSettings::ScrambleKey()).toUtf8()
+                + "\n";
         dir.write("prog/Wavecatchery.Ini", ini);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("WAVECATCHERY_PROGRAM_DIR", program);
@@ -102,8 +103,8 @@ TEST_F(CatchCli, RecordsAndOnSigtermFilesWhatItHasAndEndsCleanly)
     prepare(true);
     process.start(qEnvironmentVariable("WC_CLI"), {"catch", "--json", "--minutes", "3"});
     ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(waitForEvent("song-started", 40000)) << events.join(',').toStdString()
-                                                     << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForEvent("song-started", 40000))
+        << events.join(',').toStdString() << process.readAllStandardError().toStdString();
     EXPECT_EQ(events.mid(0, 3), QStringList({"signed-in", "radio-list", "station-tuned"}));
     QThread::msleep(3000);
     ::kill(pid_t(process.processId()), SIGTERM);

@@ -5,8 +5,8 @@
 
 #include <QFileInfo>
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -30,7 +30,7 @@ CliRun cli(const QStringList &arguments, const QString &programDir = QString())
     process.start(qEnvironmentVariable("WC_CLI"), arguments);
     process.waitForFinished(20000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -58,7 +58,8 @@ TEST(Cli, SettingsAfterTheFullLoad)
     EXPECT_EQ(json.value("MinDuration").toInt(), 120) << "the last INI file holds no MinDuration";
     EXPECT_TRUE(json.value("AutoUpdate").toBool());
     EXPECT_EQ(json.value("MusicDir").toString(), dir.path() + "/");
-    for (const char *key : {"AutoRecord", "Stillness", "NetBuffer", "ExportDir", "LanguagePath", "LoginUrl", "LameExists"})
+    for (const char *key :
+        {"AutoRecord", "Stillness", "NetBuffer", "ExportDir", "LanguagePath", "LoginUrl", "LameExists"})
         EXPECT_TRUE(json.contains(key)) << key;
 }
 
@@ -109,8 +110,8 @@ TEST(Cli, TagThenInfoRoundTrip)
 {
     wc::test::TempDir dir;
     const QString song = dir.write("Abba - Waterloo.mp3", tinySong());
-    const CliRun tagged = cli({"tag", song, "--title", QStringLiteral("Waterloo ☃"), "--artist", "ABBA", "--year", "1974",
-                               "--genre", "Pop", "--encoder", "recorded by Wavecatchery.FM"});
+    const CliRun tagged = cli({"tag", song, "--title", QStringLiteral("Waterloo ☃"), "--artist", "ABBA", "--year",
+        "1974", "--genre", "Pop", "--encoder", "recorded by Wavecatchery.FM"});
     ASSERT_EQ(tagged.code, 0) << tagged.err.toStdString();
     const CliRun kept = cli({"tag", song, "--album", "Waterloo"});
     ASSERT_EQ(kept.code, 0) << kept.err.toStdString();
@@ -213,7 +214,7 @@ QList<wc::test::TestRadioServer::Song> threeSongs()
     } tones[] = {{"Alpha - One", 440}, {"Beta - Two", 660}, {"Gamma/Three - Four", 880}};
     for (const auto &t : tones)
         songs.append({QString::fromLatin1(t.title),
-                      wc::test::EncodeMp3(wc::test::Sine(t.hz, 1.0, 44100, 2, 0.4), 44100, 2, 128)});
+            wc::test::EncodeMp3(wc::test::Sine(t.hz, 1.0, 44100, 2, 0.4), 44100, 2, 128)});
     return songs;
 }
 
@@ -232,7 +233,8 @@ TEST(CliPlayer, RecordCopySplitsTheStreamAtTitles)
     const QStringList titles = server.SentTitles();
     const QList<QByteArray> sent = server.SentPerTitle();
     for (const QString &file : files) {
-        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << "no file outside the folder";
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath())
+            << "no file outside the folder";
         // Titles become file names with their separators replaced.
         const QString stem = QFileInfo(file).completeBaseName();
         qsizetype index = -1;

@@ -1,10 +1,10 @@
-#include "support/Wait.h"
+#include "gui/recorder/PlayerFrame.h"
+#include "gui/recorder/FormDialogCancelRec.h"
 #include "gui/shell/AppFixture.h"
 #include "recorder/NullMixer.h"
-#include "gui/recorder/FormDialogCancelRec.h"
-#include "gui/recorder/PlayerFrame.h"
 #include "support/Signals.h"
 #include "support/TestRadioServer.h"
+#include "support/Wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace wc;
-using wc::test::WaitUntil;
 using wc::test::TestRadioServer;
+using wc::test::WaitUntil;
 
 namespace {
 
@@ -39,17 +39,19 @@ protected:
     void SetUp() override
     {
         test::AppTest::SetUp();
-        settings().SetAutoRecord(false);   // these stations are played, not recorded
+        settings().SetAutoRecord(false); // these stations are played, not recorded
         QDir().mkpath(file("music"));
         auto mixer = std::make_unique<TNullMixer>();
         mixerPtr = mixer.get();
         session = std::make_unique<RecordingSession>(std::move(mixer));
         frame = std::make_unique<TPlayerFrame>(*session);
         frame->Radio().Player().SelectOutputDevice(0);
-        QObject::connect(session.get(), &RecordingSession::songRecorded, [this](const QString &f) { events << "recorded:" + f; });
-        QObject::connect(session.get(), &RecordingSession::songExists, [this](const QString &f) { events << "exists:" + f; });
+        QObject::connect(
+            session.get(), &RecordingSession::songRecorded, [this](const QString &f) { events << "recorded:" + f; });
+        QObject::connect(
+            session.get(), &RecordingSession::songExists, [this](const QString &f) { events << "exists:" + f; });
         QObject::connect(session.get(), &RecordingSession::recordingDiscarded,
-                         [this](const QString &f) { events << "discarded:" + f; });
+            [this](const QString &f) { events << "discarded:" + f; });
     }
     void TearDown() override
     {
@@ -72,7 +74,7 @@ TEST(FramePlayerRules, BitRatesPlayTimesAndLevels)
         int kbps;
         TBassBitrateType rate;
     } rates[] = {{0, BRate32}, {32, BRate32}, {33, BRate64}, {96, BRate96}, {128, BRate128}, {129, BRate160},
-                 {320, BRate320}, {999, BRate320}, {1000, BRate32}};
+        {320, BRate320}, {999, BRate320}, {1000, BRate32}};
     for (const auto &c : rates)
         EXPECT_EQ(RecordingSession::BitrateFor(c.kbps), c.rate) << c.kbps;
 
@@ -98,7 +100,7 @@ TEST_F(FramePlayerTest, TargetFilesStayInTheMusicFolder)
 
 TEST_F(FramePlayerTest, AStationWhoseSongExistsIsNotPlayed)
 {
-    session->TuneCurrent();   // empty list: nothing
+    session->TuneCurrent(); // empty list: nothing
     EXPECT_TRUE(events.isEmpty());
 
     const QString existing = file("music/A - B.MP3");
@@ -106,7 +108,7 @@ TEST_F(FramePlayerTest, AStationWhoseSongExistsIsNotPlayed)
     frame->Stations().Add("B", "A", "http://127.0.0.1:9/never.mp3");
     frame->Stations().Select(0);
     EXPECT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::AllExist);
-    EXPECT_EQ(events, QStringList{"exists:" + QFileInfo(existing).absoluteFilePath()});
+    EXPECT_EQ(events, QStringList {"exists:" + QFileInfo(existing).absoluteFilePath()});
     EXPECT_FALSE(frame->Radio().Busy());
 }
 
@@ -117,7 +119,7 @@ TEST_F(FramePlayerTest, TheNextStationIsTriedWhenASongExists)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{"C - D", test::EncodeMp3(test::Sine(440, 20, 44100, 2, 0.3), 44100, 2, 128)}}, 8000, 128,
-                    TestRadioServer::Pacing::RealTime);
+        TestRadioServer::Pacing::RealTime);
     for (const char *name : {"music/A - B.MP3", "music/E - F.MP3"})
         QFile(file(name)).open(QIODevice::WriteOnly);
     frame->Stations().Add("B", "A", "http://127.0.0.1:9/never.mp3");
@@ -138,7 +140,7 @@ TEST_F(FramePlayerTest, StopAndTheEndOfAKnownLengthMedium)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{"A - B", test::EncodeMp3(test::Sine(440, 20, 44100, 2, 0.3), 44100, 2, 128)}}, 8000, 128,
-                    TestRadioServer::Pacing::RealTime);
+        TestRadioServer::Pacing::RealTime);
     frame->Stations().Add("B", "A", server.Url("/radio"));
     frame->Stations().Select(0);
 
@@ -163,7 +165,7 @@ TEST_F(FramePlayerTest, StopAndTheEndOfAKnownLengthMedium)
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(frame->LabelPlayTime()->text(), "00:03:03");
     frame->Radio().OnDuration(pt_Bass, 184);
-    EXPECT_EQ(events, QStringList{"recorded:"});
+    EXPECT_EQ(events, QStringList {"recorded:"});
     EXPECT_FALSE(frame->Radio().Busy());
 }
 
@@ -172,12 +174,12 @@ TEST_F(FramePlayerTest, AStationThatEndsOnItsOwnHandsTheSongOver)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{"A - B", test::EncodeMp3(test::Sine(440, 1, 44100, 2, 0.3), 44100, 2, 128)}}, 8000, 128,
-                    TestRadioServer::Pacing::AsFastAsPossible);
+        TestRadioServer::Pacing::AsFastAsPossible);
     frame->Stations().Add("B", "A", server.Url("/radio"));
     frame->Stations().Select(0);
     session->TuneCurrent();
     ASSERT_TRUE(WaitUntil([this] { return !events.isEmpty(); }));
-    EXPECT_EQ(events, QStringList{"recorded:"}) << "the main window hears that the station is done";
+    EXPECT_EQ(events, QStringList {"recorded:"}) << "the main window hears that the station is done";
     EXPECT_FALSE(frame->Radio().Busy());
 }
 

@@ -1,8 +1,8 @@
 // The embedded web browsers and the program's own requests share one
 // sign-in, with the real web engine.
 
-#include "support/TestHttpServer.h"
 #include "gui/service/ServiceFlowFixture.h"
+#include "support/TestHttpServer.h"
 
 #include <QWebEngineView>
 
@@ -56,7 +56,7 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
         [] {
             const auto cookies = ServiceCookies().AllCookies();
             return std::any_of(cookies.begin(), cookies.end(),
-                               [](const QNetworkCookie &c) { return c.name() == "FROMBROWSER" && c.value() == "42"; });
+                [](const QNetworkCookie &c) { return c.name() == "FROMBROWSER" && c.value() == "42"; });
         },
         20000);
     EXPECT_TRUE(arrived) << web.LastRequest().constData();

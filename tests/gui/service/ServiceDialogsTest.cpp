@@ -1,12 +1,12 @@
 // The login dialog, the service page dialog and the welcome dialog on
 // their own.
 
-#include "gui/shell/AppFixture.h"
 #include "config/ZephraSettings.h"
-#include "service/ServiceSession.h"
 #include "gui/service/FormBrowserDialogError.h"
 #include "gui/service/FormDialogLogin.h"
 #include "gui/service/FormDialogWelcome.h"
+#include "gui/shell/AppFixture.h"
+#include "service/ServiceSession.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ using namespace wc;
 
 namespace {
 
-class ServiceDialogs : public test::AppTest {};
+class ServiceDialogs : public test::AppTest { };
 
 void pressEnter(QWidget *widget)
 {
@@ -45,7 +45,7 @@ TEST_F(ServiceDialogs, LoginActionNeedsANameAndFiveCharacters)
     EXPECT_FALSE(dialog.ButtonLogin()->isEnabled());
     dialog.EditUserName()->setText(" demo ");
 
-    pressEnter(dialog.EditPassword());   // Enter in the password field logs in
+    pressEnter(dialog.EditPassword()); // Enter in the password field logs in
     EXPECT_EQ(dialog.Attempts, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.UserName(), "demo");
@@ -60,9 +60,8 @@ TEST_F(ServiceDialogs, WhatTheLoginDialogStores)
         bool loginOk;
         QString storedPassword;
     } cases[] = {
-        {true, true, "secret1"},
-        {false, true, ""},          // a successful login without AutoLogin forgets the password
-        {true, false, "previous"},  // a failed or cancelled login keeps what was stored
+        {true, true, "secret1"}, {false, true, ""}, // a successful login without AutoLogin forgets the password
+        {true, false, "previous"},                  // a failed or cancelled login keeps what was stored
     };
     for (const auto &c : cases) {
         settings().SetAutoLogin(c.autoLogin);
@@ -100,7 +99,7 @@ TEST_F(ServiceDialogs, ServicePageClosesOnItsTriggers)
     } cases[] = {
         {"#", "file:///x/WC_NoConnect_0.html#close", true},
         {"#", "file:///x/WC_NoConnect_0.html", false},
-        {"close.htm", "http://host/CLOSE.HTM?x", true},   // compared in capitals
+        {"close.htm", "http://host/CLOSE.HTM?x", true}, // compared in capitals
         {"", "http://host/anything", false},
     };
     for (const auto &c : cases) {

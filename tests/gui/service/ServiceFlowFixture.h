@@ -4,21 +4,21 @@
 // short demo songs, settings in a program folder of the test's own, the
 // dialogs answered by the test.
 
-#include "support/Wait.h"
-#include "gui/shell/AppFixture.h"
-#include "gui/browser/BrowserView.h"
-#include "gui/shell/FormStart.h"
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/browser/BrowserView.h"
+#include "gui/recorder/PlayerFrame.h"
+#include "gui/service/FormBrowserDialogError.h"
+#include "gui/service/FormDialogLogin.h"
+#include "gui/service/ServiceHooks.h"
+#include "gui/shell/AppFixture.h"
+#include "gui/shell/FormStart.h"
 #include "library/PlayList.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
 #include "metadata/Normalise.h"
-#include "gui/recorder/PlayerFrame.h"
 #include "service/ServiceNetwork.h"
-#include "gui/service/FormBrowserDialogError.h"
-#include "gui/service/FormDialogLogin.h"
-#include "gui/service/ServiceHooks.h"
+#include "support/Wait.h"
 
 #include "demo-service/DemoService.h"
 
@@ -128,7 +128,8 @@ protected:
     void startAndSignIn()
     {
         form->Startup();
-        ASSERT_TRUE(form->Catcher().Online) << Settings().ProbeUrl().toStdString() << " music " << Settings().MusicDir().toStdString();
+        ASSERT_TRUE(form->Catcher().Online)
+            << Settings().ProbeUrl().toStdString() << " music " << Settings().MusicDir().toStdString();
         ASSERT_TRUE(WaitUntil([this] { return loginDialogs > 0 && !form->Catcher().RequestPending; }, 20000));
         ASSERT_TRUE(form->Catcher().LoggedIn) << servicePages.join('|').toStdString();
     }
@@ -138,7 +139,12 @@ protected:
     {
         WaitUntil([this] { return !form->WishListBrowser()->IsLoading(); }, 10000);
         form->TimerTimer();
-        WaitUntil([this] { return !form->WishListBrowser()->IsLoading() && !form->Catcher().RequestPending && !form->Catcher().Link().FetchingPage(); }, 20000);
+        WaitUntil(
+            [this] {
+                return !form->WishListBrowser()->IsLoading() && !form->Catcher().RequestPending
+                    && !form->Catcher().Link().FetchingPage();
+            },
+            20000);
     }
 
     // Ticks until a radio list was requested and answered.
@@ -166,8 +172,11 @@ protected:
 
     bool waitForRecordingToEnd()
     {
-        return WaitUntil([this] { return frame()->RecordFile().isEmpty() && !form->Catcher().RadioPlaying && !frame()->Radio().Busy(); },
-                         40000);
+        return WaitUntil(
+            [this] {
+                return frame()->RecordFile().isEmpty() && !form->Catcher().RadioPlaying && !frame()->Radio().Busy();
+            },
+            40000);
     }
 
     std::unique_ptr<DemoService> demo;

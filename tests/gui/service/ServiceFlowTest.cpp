@@ -27,7 +27,7 @@ TEST_F(ServiceFlow, SignsInRecordsTheWishedSongAndFilesIt)
     ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
 
     // Filed: in the day's playlist, tagged from the service's texts.
-    EXPECT_EQ(playlistFiles(), QStringList{songFile()});
+    EXPECT_EQ(playlistFiles(), QStringList {songFile()});
     ASSERT_TRUE(QFile::exists(songFile()));
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(songFile()));
@@ -79,14 +79,14 @@ TEST_F(ServiceFlow, ASongNotLongerThanTheMinimumIsDeletedWithItsEntry)
 
 TEST_F(ServiceFlow, AStationThatDropsMidSongEndsTheSong)
 {
-    demo->SetStationDropAfterSeconds(5);   // 2 s into the wished song
+    demo->SetStationDropAfterSeconds(5); // 2 s into the wished song
     settings().SetMinDuration(1);
     startAndSignIn();
     ASSERT_TRUE(requestRadioList());
     ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     ASSERT_TRUE(waitForRecordingToEnd()) << "the recording is handed over, not left running";
     ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
-    EXPECT_EQ(playlistFiles(), QStringList{songFile()});
+    EXPECT_EQ(playlistFiles(), QStringList {songFile()});
 
     // The cycle goes on: the next tick asks again.
     EXPECT_TRUE(requestRadioList());
@@ -105,7 +105,7 @@ TEST_F(ServiceFlow, NotAuthenticatedLeadsBackToTheLogin)
     EXPECT_FALSE(form->Catcher().LoggedIn);
     EXPECT_TRUE(form->UserPanel()->text().contains("Logged out"));
     EXPECT_FALSE(frame()->Radio().Busy());
-    tick();   // not signed in: the tick posts the login
+    tick(); // not signed in: the tick posts the login
     ASSERT_TRUE(WaitUntil([&] { return loginDialogs > dialogs && !form->Catcher().RequestPending; }, 20000));
     EXPECT_TRUE(form->Catcher().LoggedIn);
 }
@@ -184,7 +184,8 @@ TEST_F(ServiceFlow, BannerAndMemberPagesCarryTheSignIn)
     hooks->OpenMemberPage(*form, TZephraSettings::PageHome());
     hooks->OpenFaq(*form);
     ASSERT_EQ(openedPages.size(), 2);
-    EXPECT_TRUE(openedPages.at(0).contains("login.cfm?u=demo&p=" + digest + "&t=uhome&l=")) << openedPages.at(0).toStdString();
+    EXPECT_TRUE(openedPages.at(0).contains("login.cfm?u=demo&p=" + digest + "&t=uhome&l="))
+        << openedPages.at(0).toStdString();
     EXPECT_TRUE(openedPages.at(1).contains("miscFAQ.cfm?l="));
 }
 
@@ -202,12 +203,12 @@ TEST_F(ServiceFlow, StopAsksBeforeARecordingIsGivenUp)
     ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     const QString recording = frame()->RecordFile();
 
-    frame()->ButtonStop()->click();   // "No": the recording goes on
+    frame()->ButtonStop()->click(); // "No": the recording goes on
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(frame()->RecordFile(), recording);
     EXPECT_TRUE(frame()->Radio().Busy());
 
-    answer = QDialog::Accepted;        // "Yes": given up and deleted
+    answer = QDialog::Accepted; // "Yes": given up and deleted
     frame()->ButtonStop()->click();
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(frame()->RecordFile().isEmpty());

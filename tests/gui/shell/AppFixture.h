@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/ZephraSettings.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/shell/QSMsg.h"
-#include "config/ZephraSettings.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -52,16 +52,16 @@ protected:
     }
 
     // Runs before the settings load, to prepare INI files and the like.
-    virtual void prepareProgramDir() {}
+    virtual void prepareProgramDir() { }
     // Last changes to the settings' view of the machine (programs found etc.).
-    virtual void adjustEnvironment(SettingsEnvironment &) {}
+    virtual void adjustEnvironment(SettingsEnvironment &) { }
 
     QString programDir() const { return m_temp.file("prog") + QLatin1Char('/'); }
     QString file(const QString &name) const { return m_temp.file(name); }
     TZephraSettings &settings() { return *m_settings; }
 
-    QStringList boxes;                    // "kind:text" of every box asked
-    int answer = QMessageBox::Yes;        // what the boxes answer
+    QStringList boxes;             // "kind:text" of every box asked
+    int answer = QMessageBox::Yes; // what the boxes answer
 
 private:
     void copyData(const QString &from)

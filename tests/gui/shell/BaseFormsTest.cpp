@@ -67,8 +67,8 @@ public:
         panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("PanelTop"));
         panel->setToolTip(QStringLiteral("panel"));
-        for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(label),
-                           static_cast<QWidget *>(edit), static_cast<QWidget *>(group), static_cast<QWidget *>(panel)})
+        for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(label), static_cast<QWidget *>(edit),
+                 static_cast<QWidget *>(group), static_cast<QWidget *>(panel)})
             layout->addWidget(w);
         FinishCreate();
     }
@@ -204,7 +204,7 @@ TEST_F(BaseFormLanguageTest, SwitchingLanguageRetranslatesOpenWindows)
     showActive(dialog);
     LanguageForm other;
     writeFile(programDir() + QStringLiteral("Languages/1/FormPlaylist.XML"),
-              QByteArray(kPlaylistFile).replace("Abspielen", "Play it"));
+        QByteArray(kPlaylistFile).replace("Abspielen", "Play it"));
     EXPECT_EQ(dialog.ButtonBack()->text(), QStringLiteral("Zurück"));
 
     settings().SetLanguage(1);
@@ -263,7 +263,7 @@ protected:
     {
         const QPointF pos(5, 5);
         QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
     }
 
@@ -377,14 +377,15 @@ class BaseFormHelpTest : public AppTest {
 protected:
     void prepareProgramDir() override
     {
-        writeFile(programDir() + QStringLiteral("Help.ini"), "[HELP]\n"
-                                                            "MP3TagDLG=Other\n"
-                                                            "Other=page.html\n"
-                                                            "CopyDLG=copy.html\n"
-                                                            "[VIDEO]\n"
-                                                            "MP3TagDLG=film.html\n"
-                                                            "[EXPERT]\n"
-                                                            "MP3TagDLG=expert.html\n");
+        writeFile(programDir() + QStringLiteral("Help.ini"),
+            "[HELP]\n"
+            "MP3TagDLG=Other\n"
+            "Other=page.html\n"
+            "CopyDLG=copy.html\n"
+            "[VIDEO]\n"
+            "MP3TagDLG=film.html\n"
+            "[EXPERT]\n"
+            "MP3TagDLG=expert.html\n");
     }
     void removeHelpIni() { ASSERT_TRUE(QFile::remove(settings().HelpIniFile())); }
 };
@@ -421,7 +422,7 @@ TEST_F(BaseFormHelpTest, HelpValueGivesTheKeyWhenMissing)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(settings().HelpValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key)),
-                  QString::fromLatin1(c.value))
+            QString::fromLatin1(c.value))
             << c.section << "/" << c.key;
     }
 }
@@ -567,7 +568,7 @@ TEST_F(IntroTest, ProgressTextComesFromTheLanguageFile)
     }
 
     writeFile(settings().LanguageFolder() + QStringLiteral("Intro.XML"),
-              R"(<Window Name="Intro"><Component Name="Intro" ProgressText="Lade ..."/></Window>)");
+        R"(<Window Name="Intro"><Component Name="Intro" ProgressText="Lade ..."/></Window>)");
     TIntro intro;
     EXPECT_EQ(intro.ProgressText(), QStringLiteral("Lade ..."));
 }

@@ -1,10 +1,10 @@
-#include "gui/shell/AppFixture.h"
 #include "gui/shell/FormStart.h"
 #include "catcher/FakeServiceLink.h"
-#include "library/Mp3Fixture.h"
-#include "metadata/MPEGaudio.h"
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
+#include "gui/shell/AppFixture.h"
+#include "library/Mp3Fixture.h"
+#include "metadata/MPEGaudio.h"
 
 #include <QTabWidget>
 
@@ -63,7 +63,11 @@ public:
 // Records what the window asks of the other parts of the program.
 class RecordingHooks final : public TStartHooks {
 public:
-    RecordingHooks() : link(std::make_shared<wc::test::FakeServiceLink::State>()), calls(link->calls) {}
+    RecordingHooks()
+        : link(std::make_shared<wc::test::FakeServiceLink::State>())
+        , calls(link->calls)
+    {
+    }
 
     wc::IServiceLink *CreateServiceLink() override { return new wc::test::FakeServiceLink(link); }
     void LoadTopBanner(TFormStart &) override { calls << "banner"; }
@@ -123,13 +127,13 @@ TEST_F(FormStartTest, TimerCycleDecisions)
         bool searching;
     } cases[] = {
         {true, true, false, false, true, false, {"refresh", "radiolist"}, true},
-        {true, true, false, false, false, false, {"refresh"}, false},     // automatic search off
-        {true, true, false, false, true, true, {"refresh"}, false},       // empty wish list
+        {true, true, false, false, false, false, {"refresh"}, false}, // automatic search off
+        {true, true, false, false, true, true, {"refresh"}, false},   // empty wish list
         // The wish list's refresh shows the search animation while there are wishes.
-        {true, true, true, false, true, false, {"refresh"}, true},        // a request is running
-        {true, true, false, true, true, false, {"refresh"}, true},        // a station plays
+        {true, true, true, false, true, false, {"refresh"}, true},             // a request is running
+        {true, true, false, true, true, false, {"refresh"}, true},             // a station plays
         {true, false, false, false, true, false, {"login(timer off)"}, false}, // asked to sign in again
-        {false, false, false, false, true, false, {}, false},            // offline: nothing
+        {false, false, false, false, true, false, {}, false},                  // offline: nothing
         {false, true, false, false, true, false, {"refresh"}, true},
     };
     for (const Case &c : cases) {
@@ -191,10 +195,9 @@ TEST_F(FormStartTest, FilingKeepsLongSongsAndDeletesShortOnes)
         runPosted();
         EXPECT_TRUE(catcher().RecordedFile.isEmpty());
         EXPECT_EQ(QFile::exists(song), c.kept) << c.duration;
-        const QStringList expected = c.kept
-            ? QStringList{"load", "add", "tags:recorded by Wavecatchery.FM",
-                          "save:" + QFileInfo(form->RecordPlaylistPath()).fileName()}
-            : QStringList{"load", "add", "delete"};
+        const QStringList expected = c.kept ? QStringList {"load", "add", "tags:recorded by Wavecatchery.FM",
+                                         "save:" + QFileInfo(form->RecordPlaylistPath()).fileName()}
+                                            : QStringList {"load", "add", "delete"};
         EXPECT_EQ(hooks->playlist->log, expected) << c.duration;
     }
 }
@@ -218,7 +221,7 @@ TEST_F(FormStartTest, FilingWithoutFileOrOfARefusedDuplicateChangesNothing)
 TEST_F(FormStartTest, RecorderEventsDriveRadioFlagAndAnimation)
 {
     catcher().LoggedIn = true;
-    catcher().RefreshWishList();   // the page holds wishes
+    catcher().RefreshWishList(); // the page holds wishes
     emit catcher().Session().recordingStarted("x.mp3");
     EXPECT_TRUE(catcher().RadioPlaying);
     EXPECT_EQ(form->ActivityStrip()->CurrentPictures(), wc::TActivityStrip::RadioPictures);
@@ -291,8 +294,7 @@ TEST_F(FormStartTest, LayoutTextsAndCaption)
 {
     EXPECT_EQ(form->windowTitle(), "Wavecatchery.FM [" + settings().Version() + "]");
     EXPECT_EQ(form->Tabs()->count(), 2);
-    EXPECT_EQ(form->UserPanel()->text(),
-              settings().FormatText("TXT_User", wc::UserLoginName(), wc::MachineName()));
+    EXPECT_EQ(form->UserPanel()->text(), settings().FormatText("TXT_User", wc::UserLoginName(), wc::MachineName()));
     EXPECT_EQ(form->findChild<QPushButton *>("ButtonInfoSearch")->text(), "Suche");
     EXPECT_EQ(form->AutoRecordButton()->toolTip(), "Aufnahme beginnt direkt nach Radiostart");
     EXPECT_TRUE(form->AutoSearchButton()->isChecked());
@@ -304,7 +306,8 @@ TEST_F(FormStartTest, LayoutTextsAndCaption)
     form->resize(1000, 700);
     EXPECT_EQ(form->CompactButton()->text(), "Kompaktansicht");
     form->ToggleCompact();
-    EXPECT_LE(form->width(), TFormStart::LeftColumnWidth + 10) << "compact view: the left column (or the minimum width)";
+    EXPECT_LE(form->width(), TFormStart::LeftColumnWidth + 10)
+        << "compact view: the left column (or the minimum width)";
     EXPECT_EQ(form->CompactButton()->text(), "Detailansicht");
 }
 
@@ -336,8 +339,8 @@ TEST_F(FormStartTest, StartupOfflineStopsAfterTheProbe)
 
 TEST_F(FormStartTest, StartupOnlineReadsAddressesChecksUpdatesAndLogsIn)
 {
-    for (const auto &[name, url] : {std::pair{"Update.Srv", "http://update.test"},
-                                    std::pair{"Wavecatchery.srv", "http://service.test/client"}}) {
+    for (const auto &[name, url] : {std::pair {"Update.Srv", "http://update.test"},
+             std::pair {"Wavecatchery.srv", "http://service.test/client"}}) {
         QFile f(settings().ProgramDir() + name);
         f.open(QIODevice::WriteOnly);
         f.write(wc::Scramble(url, "Lumo-Bridge").toLatin1() + "\n");
@@ -345,7 +348,8 @@ TEST_F(FormStartTest, StartupOnlineReadsAddressesChecksUpdatesAndLogsIn)
     hooks->link->online = true;
     form->Startup();
     runPosted();
-    EXPECT_EQ(hooks->calls, QStringList({"banner", "device", "check", "banner", "updates", "wishlist", "login(timer off)"}))
+    EXPECT_EQ(
+        hooks->calls, QStringList({"banner", "device", "check", "banner", "updates", "wishlist", "login(timer off)"}))
         << "the service's banner replaces the offline one once the probe finds the service";
     EXPECT_EQ(settings().UpdateServerUrl(), "http://update.test");
     EXPECT_EQ(settings().ServiceUrl(), "http://service.test/client");
@@ -387,7 +391,7 @@ TEST(SingleInstanceProgram, SecondStartEndsAtOnceWithExitCodeZero)
     first.waitForFinished();
 }
 
-class FormStartFilingTest : public wc::test::AppTest {};
+class FormStartFilingTest : public wc::test::AppTest { };
 
 TEST_F(FormStartFilingTest, RecordedSongsAreTaggedIntoTheDaysPlaylistOrDeleted)
 {

@@ -89,15 +89,15 @@ TEST_F(QSMsgBoxTest, CaptionsComeFromTheSkinnedDialogTable)
     MsgWarning(QStringLiteral("a"));
     MsgInfo(QStringLiteral("a"));
     MsgError(QStringLiteral("a"));
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("confirm=Bestätigung"), QStringLiteral("yesnocancel=Bestätigung"),
-                                     QStringLiteral("warning=Warnung"), QStringLiteral("info=Information"),
-                                     QStringLiteral("error=Fehler")}));
+    EXPECT_EQ(captions,
+        (QStringList {QStringLiteral("confirm=Bestätigung"), QStringLiteral("yesnocancel=Bestätigung"),
+            QStringLiteral("warning=Warnung"), QStringLiteral("info=Information"), QStringLiteral("error=Fehler")}));
 }
 
 TEST_F(QSMsgBoxTest, TextReachesTheResponderUnchanged)
 {
     MsgInfo(QStringLiteral("Zeile 1\r\nZeile 2"));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("info:Zeile 1\r\nZeile 2")});
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("info:Zeile 1\r\nZeile 2")});
 }
 
 TEST_F(QSMsgBoxTest, InputChangesTheValueOnlyWhenConfirmed)
@@ -439,7 +439,7 @@ TEST_F(MessageWndTest, CancelQuestionStoresTheAnswer)
         ASSERT_TRUE(wnd.Show(nullptr, QStringLiteral("Kopieren")));
         ASSERT_NE(cancelButton(), nullptr);
         cancelButton()->click();
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("confirmcancel:") + wnd.CancelPrompt});
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("confirmcancel:") + wnd.CancelPrompt});
         EXPECT_EQ(wnd.Cancelled(), c.cancelled) << "answer " << c.answer;
         EXPECT_FALSE(wnd.Busy());
         EXPECT_EQ(wnd.Depth(), 1) << "the question does not close the window";
@@ -517,7 +517,7 @@ TEST_F(MessageWndTest, OwnCloseButtonAsksWhenCancelIsSet)
         EXPECT_EQ(window->close(), c.closes);
         EXPECT_EQ(window->isVisible(), !c.closes);
         EXPECT_EQ(wnd.Cancelled(), c.closes);
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("confirmcancel:") + wnd.CancelPrompt});
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("confirmcancel:") + wnd.CancelPrompt});
         wnd.Hide();
     }
 }

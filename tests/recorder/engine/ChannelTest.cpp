@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kRate = 44100;
 
-QString SineWav(const TempDir &dir, const QString &name, double hz, double seconds, double left = 0.5, double right = 0.5)
+QString SineWav(
+    const TempDir &dir, const QString &name, double hz, double seconds, double left = 0.5, double right = 0.5)
 {
     std::vector<float> pcm = Sine(hz, seconds, kRate, 2, 1.0);
     for (size_t i = 0; i < pcm.size(); i += 2) {
@@ -41,8 +42,12 @@ std::unique_ptr<Channel> FileChannel(const QString &path, std::unique_ptr<IOutpu
 // An effect that notes when it ran and can scale the audio.
 class MarkDsp final : public IDsp {
 public:
-    MarkDsp(std::string name, std::shared_ptr<std::vector<std::string>> log, std::shared_ptr<std::mutex> mutex, float gain = 1.0f)
-        : m_name(std::move(name)), m_log(std::move(log)), m_mutex(std::move(mutex)), m_gain(gain)
+    MarkDsp(std::string name, std::shared_ptr<std::vector<std::string>> log, std::shared_ptr<std::mutex> mutex,
+        float gain = 1.0f)
+        : m_name(std::move(name))
+        , m_log(std::move(log))
+        , m_mutex(std::move(mutex))
+        , m_gain(gain)
     {
     }
     void Process(float *data, int frames, int channels, int) override
@@ -53,7 +58,7 @@ public:
         m_log->push_back(m_name);
         ++calls;
     }
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
 
 private:
     std::string m_name;
@@ -90,7 +95,7 @@ TEST(Channel, PlaysEverySampleAndEndsOncePerPlaythrough)
     channel.reset();
     std::lock_guard lock(out->mutex);
     EXPECT_EQ(log.ended, 2);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"ended", "ended"}));
+    EXPECT_EQ(log.events, (std::vector<std::string> {"ended", "ended"}));
     EXPECT_EQ(out->audio.size(), 2 * decoded.size());
     EXPECT_EQ(out->opens, 1);
     EXPECT_EQ(out->closes, 1);
@@ -104,14 +109,16 @@ TEST(Channel, AStreamThatBreaksReportsTheErrorThenTheEnd)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     const QByteArray mp3 = Mp3(Sine(440, 3.0, kRate, 2, 0.5), kRate, 2, 128);
-    server.SetRadio({{QStringLiteral("Before - The Break"), mp3}}, 4000, 128, TestRadioServer::Pacing::AsFastAsPossible);
+    server.SetRadio(
+        {{QStringLiteral("Before - The Break"), mp3}}, 4000, 128, TestRadioServer::Pacing::AsFastAsPossible);
     server.SetDropAfter(30000);
     SyncLog log;
     NetOptions options;
     options.bufferMs = 200;
     auto decoder = OpenUrlDecoder(server.Url(QStringLiteral("/drop")), kRate, 2, options, {});
     ASSERT_NE(decoder, nullptr);
-    auto channel = std::make_unique<Channel>(std::move(decoder), std::make_unique<NullOutputDevice>(false), kRate, 2, log.Syncs());
+    auto channel = std::make_unique<Channel>(
+        std::move(decoder), std::make_unique<NullOutputDevice>(false), kRate, 2, log.Syncs());
     EXPECT_EQ(channel->Length(), -1);
     EXPECT_FALSE(channel->SetPosition(1.0));
     EXPECT_EQ(LastError(), EngineError::Handle);
@@ -121,7 +128,7 @@ TEST(Channel, AStreamThatBreaksReportsTheErrorThenTheEnd)
     EXPECT_FALSE(channel->Play(false));
     EXPECT_EQ(LastError(), EngineError::Handle);
     channel.reset();
-    EXPECT_EQ(log.events, (std::vector<std::string>{"error:Network", "ended"}));
+    EXPECT_EQ(log.events, (std::vector<std::string> {"error:Network", "ended"}));
 }
 
 TEST(Channel, LevelFollowsTheAudioAndTheVolume)
@@ -195,7 +202,8 @@ TEST(Channel, EffectsRunByPriorityAndStopWhenRemoved)
     channel->Stop();
     std::lock_guard lock(*mutex);
     ASSERT_GE(order->size(), 3u);
-    EXPECT_EQ((std::vector<std::string>(order->begin(), order->begin() + 3)), (std::vector<std::string>{"high", "middle", "low"}));
+    EXPECT_EQ((std::vector<std::string>(order->begin(), order->begin() + 3)),
+        (std::vector<std::string> {"high", "middle", "low"}));
     std::lock_guard outLock(out->mutex);
     // Effects and volume both reached the output: 0.5 * 0.5 * 0.5 peak.
     EXPECT_NEAR(PeakDb(Frames(out->audio, 2, 0.1, 0.1, kRate), 2), 20 * std::log10(0.125), 0.1);
@@ -256,7 +264,8 @@ TEST(Channel, AnOutputThatCannotOpenFailsPlay)
     auto out = std::make_shared<RecordingOutput::Shared>();
     out->failOpen = true;
     SyncLog log;
-    auto channel = FileChannel(SineWav(dir, QStringLiteral("a.wav"), 1000, 1.0), std::make_unique<RecordingOutput>(out), log.Syncs());
+    auto channel = FileChannel(
+        SineWav(dir, QStringLiteral("a.wav"), 1000, 1.0), std::make_unique<RecordingOutput>(out), log.Syncs());
     ASSERT_NE(channel, nullptr);
     ClearLastError();
     EXPECT_FALSE(channel->Play(false));
@@ -303,7 +312,7 @@ TEST(Channel, MetadataOfAStreamIsForwarded)
     const QByteArray b = Mp3(Sine(660, 2.0, kRate, 2, 0.5), kRate, 2, 128);
     // The decoder opens on the first announcement; the channel hears the rest.
     server.SetRadio({{QStringLiteral("One"), a}, {QStringLiteral("Two"), b}, {QStringLiteral("Three"), a}}, 2000, 128,
-                    TestRadioServer::Pacing::RealTime);
+        TestRadioServer::Pacing::RealTime);
     server.SetBurst(20000);
     SyncLog log;
     NetOptions options;
@@ -311,7 +320,8 @@ TEST(Channel, MetadataOfAStreamIsForwarded)
     auto decoder = OpenUrlDecoder(server.Url(QStringLiteral("/radio")), kRate, 2, options, {});
     ASSERT_NE(decoder, nullptr);
     const QString first = decoder->CurrentMetadata();
-    auto channel = std::make_unique<Channel>(std::move(decoder), std::make_unique<NullOutputDevice>(false), kRate, 2, log.Syncs());
+    auto channel = std::make_unique<Channel>(
+        std::move(decoder), std::make_unique<NullOutputDevice>(false), kRate, 2, log.Syncs());
     ASSERT_TRUE(channel->Play(false));
     ASSERT_TRUE(log.WaitForEnded(1));
     EXPECT_EQ(channel->Decoder().CurrentMetadata(), QStringLiteral("StreamTitle='Three';StreamUrl='';"));
@@ -319,6 +329,7 @@ TEST(Channel, MetadataOfAStreamIsForwarded)
     QStringList all = log.metadata;
     if (!first.isEmpty())
         all.prepend(first);
-    EXPECT_EQ(all, (QStringList{QStringLiteral("StreamTitle='One';StreamUrl='';"), QStringLiteral("StreamTitle='Two';StreamUrl='';"),
-                                QStringLiteral("StreamTitle='Three';StreamUrl='';")}));
+    EXPECT_EQ(all,
+        (QStringList {QStringLiteral("StreamTitle='One';StreamUrl='';"),
+            QStringLiteral("StreamTitle='Two';StreamUrl='';"), QStringLiteral("StreamTitle='Three';StreamUrl='';")}));
 }

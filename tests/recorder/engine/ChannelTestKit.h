@@ -27,7 +27,7 @@ public:
         bool failOpen = false;
         // Time each write takes, so that a test can keep audio flowing for
         // a while (0: as fast as the channel delivers).
-        std::chrono::microseconds writeTime{0};
+        std::chrono::microseconds writeTime {0};
     };
     explicit RecordingOutput(std::shared_ptr<Shared> shared)
         : m_shared(std::move(shared))

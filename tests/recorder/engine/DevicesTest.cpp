@@ -62,7 +62,7 @@ TEST(CaptureDevices, EveryDeviceHasItsOneLineAndBadIndicesFail)
     const QList<CaptureDeviceInfo> devices = CaptureDevices();
     for (int i = 0; i < devices.size(); ++i) {
         EXPECT_EQ(devices[i].index, i);
-        EXPECT_EQ(devices[i].lines, QStringList{QStringLiteral("Input")});
+        EXPECT_EQ(devices[i].lines, QStringList {QStringLiteral("Input")});
     }
     ClearLastError();
     EXPECT_EQ(CreateCaptureSource(int(devices.size())), nullptr);
@@ -80,7 +80,7 @@ TEST(SignalCaptureSource, DeliversTheSignalInPeriodsUntilTheCallbackSaysStop)
         int channels;
         bool loop;
     };
-    for (const Case c : {Case{2, false}, Case{2, true}, Case{1, false}}) {
+    for (const Case c : {Case {2, false}, Case {2, true}, Case {1, false}}) {
         SignalCaptureSource source(signal, 2, c.loop, false);
         std::mutex mutex;
         std::vector<float> got;
@@ -117,8 +117,8 @@ TEST(SignalCaptureSource, DeliversTheSignalInPeriodsUntilTheCallbackSaysStop)
 TEST(SignalCaptureSource, StopEndsAPacedCaptureAndNoCallbackFollows)
 {
     SignalCaptureSource source(std::vector<float>(1000, 0.5f), 1, true, true);
-    std::atomic<bool> stopped{false};
-    std::atomic<int> afterStop{0};
+    std::atomic<bool> stopped {false};
+    std::atomic<int> afterStop {0};
     ASSERT_TRUE(source.Start(8000, 1, 10, [&](const float *, int) {
         if (stopped.load())
             ++afterStop;
@@ -136,7 +136,7 @@ TEST(SignalCaptureSource, StopEndsAPacedCaptureAndNoCallbackFollows)
 // finds its capture device by the sound card's name, not by number.
 TEST(CaptureDeviceFor, TakesTheSameSoundCardElseTheDefault)
 {
-    const QList<wc::engine::CaptureDeviceInfo> captures{
+    const QList<wc::engine::CaptureDeviceInfo> captures {
         {0, QStringLiteral("USB Audio CODEC: Audio (hw:2,0)"), {}},
         {1, QStringLiteral("HDA Intel PCH: ALC892 Analog (hw:0,0)"), {}},
         {2, QStringLiteral("pulse"), {}},
@@ -145,10 +145,10 @@ TEST(CaptureDeviceFor, TakesTheSameSoundCardElseTheDefault)
         const char *output;
         int expected;
     } cases[] = {
-        {"HDA Intel PCH: ALC892 Digital (hw:0,1)", 1},   // same card, other device
+        {"HDA Intel PCH: ALC892 Digital (hw:0,1)", 1}, // same card, other device
         {"USB Audio CODEC: Audio (hw:2,0)", 0},
         {"pulse", 2},
-        {"HDMI: Generic (hw:1,3)", 0},                   // card without capture: the default
+        {"HDMI: Generic (hw:1,3)", 0}, // card without capture: the default
         {"No sound", 0},
     };
     for (const auto &c : cases)

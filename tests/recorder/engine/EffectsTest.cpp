@@ -19,8 +19,7 @@ std::vector<float> Render(IDsp &dsp, std::vector<float> pcm, int channels, int r
 {
     const int frames = int(pcm.size() / size_t(channels));
     for (int start = 0; start < frames; start += block)
-        dsp.Process(pcm.data() + size_t(start) * size_t(channels), std::min(block, frames - start),
-                    channels, rate);
+        dsp.Process(pcm.data() + size_t(start) * size_t(channels), std::min(block, frames - start), channels, rate);
     return pcm;
 }
 
@@ -47,8 +46,7 @@ double ToneGainDb(IDsp &dsp, double hz, int rate, int channels)
 {
     const auto in = Sine(hz, 1.0, rate, channels, 0.25);
     const auto out = Render(dsp, in, channels, rate);
-    return RmsDb(Slice(out, channels, rate, 0.5, 1.0), channels)
-           - RmsDb(Slice(in, channels, rate, 0.5, 1.0), channels);
+    return RmsDb(Slice(out, channels, rate, 0.5, 1.0), channels) - RmsDb(Slice(in, channels, rate, 0.5, 1.0), channels);
 }
 
 EffectParamBlock EqualizerBlock(int band, int rate, float bandwidth, float centre, float gain)
@@ -96,8 +94,12 @@ TEST(Equalizer, RaisesOrLowersItsBandByTheGainAndLeavesFarFrequencies)
         double far;
     };
     const Case cases[] = {
-        {63, 15, 44100, 2, 1000},  {250, -15, 44100, 2, 4000},   {1000, 6, 22050, 1, 250},
-        {4000, -9, 11025, 1, 1000}, {16000, 12, 44100, 2, 1000}, {1000, 15, 48000, 2, 16000},
+        {63, 15, 44100, 2, 1000},
+        {250, -15, 44100, 2, 4000},
+        {1000, 6, 22050, 1, 250},
+        {4000, -9, 11025, 1, 1000},
+        {16000, 12, 44100, 2, 1000},
+        {1000, 15, 48000, 2, 16000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.centre << " Hz " << c.gain << " dB at " << c.rate);
@@ -173,12 +175,15 @@ TEST(Echo, RepeatsAnImpulseAtTheDelayWithTheLevel)
 {
     struct Case {
         int rate, channels;
-        float levelBar;   // the window's 0..10
-        int delayBar;     // the window's 12..128
+        float levelBar; // the window's 0..10
+        int delayBar;   // the window's 12..128
         int block;
     };
     const Case cases[] = {
-        {44100, 2, 5, 70, 997}, {22050, 1, 10, 12, 64}, {11025, 1, 3, 128, 4096}, {48000, 2, 8, 33, 1},
+        {44100, 2, 5, 70, 997},
+        {22050, 1, 10, 12, 64},
+        {11025, 1, 3, 128, 4096},
+        {48000, 2, 8, 33, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, level " << c.levelBar << ", delay " << c.delayBar);
@@ -191,11 +196,11 @@ TEST(Echo, RepeatsAnImpulseAtTheDelayWithTheLevel)
         in[size_t(c.channels) - 1] = 1.0f;
         const auto out = Render(echo, in, c.channels, c.rate, c.block);
         for (size_t i = 0; i < out.size() / size_t(c.channels); ++i) {
-            const double expected = i == 0           ? 1.0
-                                    : i == delay     ? level
-                                    : i == 2 * delay ? level * level / 2
-                                    : i == 3 * delay ? level * std::pow(level / 2, 2)
-                                                     : 0.0;
+            const double expected = i == 0 ? 1.0
+                : i == delay               ? level
+                : i == 2 * delay           ? level * level / 2
+                : i == 3 * delay           ? level * std::pow(level / 2, 2)
+                                           : 0.0;
             for (int ch = 0; ch < c.channels; ++ch)
                 ASSERT_NEAR(out[i * size_t(c.channels) + size_t(ch)], expected, 1e-6) << "frame " << i;
         }
@@ -287,35 +292,43 @@ struct EffectCase {
     std::function<std::unique_ptr<IDsp>()> make;
     // Extreme settings as the window can send them, for the running effect.
     std::function<void(IDsp &, int step)> vary;
-    float bound;   // largest output magnitude for input within +-1
+    float bound; // largest output magnitude for input within +-1
 };
 
 std::vector<EffectCase> EffectCases()
 {
     return {
         {"equalizer",
-         [] { return std::make_unique<EqualizerDsp>(EqualizerParams{0, 44100, 2.5f, 63.0f, 15.0f}); },
-         [](IDsp &d, int step) {
-             const float centres[] = {63, 250, 1000, 4000, 16000};
-             static_cast<EqualizerDsp &>(d).SetParams(
-                 EqualizerBlock(step % 5, 44100, 2.5f, centres[step % 5], float(step % 31 - 15)));
-         },
-         8.0f},
+            [] {
+                return std::make_unique<EqualizerDsp>(EqualizerParams {0, 44100, 2.5f, 63.0f, 15.0f});
+            },
+            [](IDsp &d, int step) {
+                const float centres[] = {63, 250, 1000, 4000, 16000};
+                static_cast<EqualizerDsp &>(d).SetParams(
+                    EqualizerBlock(step % 5, 44100, 2.5f, centres[step % 5], float(step % 31 - 15)));
+            },
+            8.0f},
         {"echo", [] { return std::make_unique<EchoDsp>(EchoDsp::FromBlock(TwoWords(FloatWord(1.0f), 1200))); },
-         [](IDsp &d, int step) {
-             static_cast<EchoDsp &>(d).SetParams(TwoWords(FloatWord(float(step % 11) / 10.0f), (12 + step * 7 % 117) * 100));
-         },
-         3.0f},
-        {"flanger", [] { return std::make_unique<FlangerDsp>(FlangerParams{1.0f, 0.004f, 0.4f}); },
-         [](IDsp &d, int step) {
-             static_cast<FlangerDsp &>(d).SetParams(TwoWords(FloatWord(float(step % 11) / 10.0f), FloatWord(float(step % 5) / 1000.0f)));
-         },
-         1.0f / 0.6f},
+            [](IDsp &d, int step) {
+                static_cast<EchoDsp &>(d).SetParams(
+                    TwoWords(FloatWord(float(step % 11) / 10.0f), (12 + step * 7 % 117) * 100));
+            },
+            3.0f},
+        {"flanger",
+            [] {
+                return std::make_unique<FlangerDsp>(FlangerParams {1.0f, 0.004f, 0.4f});
+            },
+            [](IDsp &d, int step) {
+                static_cast<FlangerDsp &>(d).SetParams(
+                    TwoWords(FloatWord(float(step % 11) / 10.0f), FloatWord(float(step % 5) / 1000.0f)));
+            },
+            1.0f / 0.6f},
         {"reverb", [] { return std::make_unique<ReverbDsp>(ReverbDsp::FromBlock(TwoWords(FloatWord(1.0f), 12800))); },
-         [](IDsp &d, int step) {
-             static_cast<ReverbDsp &>(d).SetParams(TwoWords(FloatWord(float(step % 11) / 10.0f), (12 + step * 13 % 117) * 100));
-         },
-         3.0f},
+            [](IDsp &d, int step) {
+                static_cast<ReverbDsp &>(d).SetParams(
+                    TwoWords(FloatWord(float(step % 11) / 10.0f), (12 + step * 13 % 117) * 100));
+            },
+            3.0f},
     };
 }
 
@@ -406,7 +419,7 @@ TEST(Effects, FollowFormatChangesAndPassUnsupportedFormatsThrough)
             ASSERT_TRUE(AllFinite(out)) << f.rate << "/" << f.channels;
             EXPECT_LE(MaxAbs(out), c.bound + 1e-3f) << f.rate << "/" << f.channels;
         }
-        for (const auto &f : {std::pair{44100, 9}, std::pair{384000, 2}}) {
+        for (const auto &f : {std::pair {44100, 9}, std::pair {384000, 2}}) {
             const auto in = Noise(0.05, f.first, f.second, 1.0f);
             EXPECT_EQ(Render(*dsp, in, f.second, f.first), in) << f.first << "/" << f.second;
         }

@@ -50,7 +50,8 @@ TEST(EncoderTee, FeedsTheEncoderExactlyWhatItsCommandLineSays)
         {"swapped bytes with -x", 44100, 44100, 44100, true, "-r -x --bitwidth 16 -s 44.1 -b 128", true},
         {"plain bytes without -x", 44100, 44100, 44100, false, "-r --bitwidth 16 -s 44.1 -b 128", true},
         {"22050 Hz file on a 44.1 kHz channel", 22050, 44100, 44100, true, "-r -x --bitwidth 16 -s 44.1 -b 128", true},
-        {"22050 Hz channel resampled for the encoder", 44100, 22050, 44100, false, "-r --bitwidth 16 -s 44.1 -b 128", true},
+        {"22050 Hz channel resampled for the encoder", 44100, 22050, 44100, false, "-r --bitwidth 16 -s 44.1 -b 128",
+            true},
         {"mismatch: swapped bytes without -x", 44100, 44100, 44100, true, "-r --bitwidth 16 -s 44.1 -b 128", false},
         {"mismatch: plain bytes with -x", 44100, 44100, 44100, false, "-r -x --bitwidth 16 -s 44.1 -b 128", false},
         {"mismatch: 22050 Hz fed as 44.1 kHz", 44100, 22050, 22050, false, "-r --bitwidth 16 -s 44.1 -b 128", false},
@@ -59,15 +60,15 @@ TEST(EncoderTee, FeedsTheEncoderExactlyWhatItsCommandLineSays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString source = dir.write(QStringLiteral("source-%1.wav").arg(c.sourceRate),
-                                         MakeWav(Sine(kHz, 4.0, c.sourceRate, 2, kAmplitude), c.sourceRate, 2));
+            MakeWav(Sine(kHz, 4.0, c.sourceRate, 2, kAmplitude), c.sourceRate, 2));
         const QString target = dir.file(QStringLiteral("out.mp3"));
         QFile::remove(target);
         auto decoder = OpenFileDecoder(source, c.channelRate, 2);
         ASSERT_NE(decoder, nullptr);
         SyncLog log;
         Channel channel(std::move(decoder), std::make_unique<NullOutputDevice>(false), c.channelRate, 2, log.Syncs());
-        ASSERT_TRUE(channel.StartEncoder(QStringLiteral("lame"), Split(c.arguments) << QStringLiteral("-") << target, c.encoderRate,
-                                         c.bigEndian))
+        ASSERT_TRUE(channel.StartEncoder(
+            QStringLiteral("lame"), Split(c.arguments) << QStringLiteral("-") << target, c.encoderRate, c.bigEndian))
             << ErrorName(LastError());
         EXPECT_TRUE(channel.EncoderActive());
         ASSERT_TRUE(channel.Play(false));
@@ -99,8 +100,10 @@ TEST(EncoderTee, MissingProgramsAndSecondEncodersAreRefused)
     TempDir dir;
     const QString source = dir.write(QStringLiteral("a.wav"), MakeWav(Sine(kHz, 1.0, 44100, 2, kAmplitude), 44100, 2));
     SyncLog log;
-    Channel channel(OpenFileDecoder(source, 44100, 2), std::make_unique<NullOutputDevice>(false), 44100, 2, log.Syncs());
-    for (const QString &program : {QStringLiteral("wc-no-such-encoder"), QStringLiteral("/nonexistent/lame"), dir.path()}) {
+    Channel channel(
+        OpenFileDecoder(source, 44100, 2), std::make_unique<NullOutputDevice>(false), 44100, 2, log.Syncs());
+    for (const QString &program :
+        {QStringLiteral("wc-no-such-encoder"), QStringLiteral("/nonexistent/lame"), dir.path()}) {
         ClearLastError();
         EXPECT_FALSE(channel.StartEncoder(program, {}, 44100, false)) << program.toStdString();
         EXPECT_EQ(LastError(), EngineError::Create) << program.toStdString();

@@ -35,10 +35,9 @@ TEST(EngineError, EveryCodeHasAnExplanationForUsers)
 {
     const QMap<int, QString> texts = ErrorTexts();
     ASSERT_FALSE(texts.isEmpty()) << "bass.err not found in WC_DATA_DIR";
-    const EngineError all[] = {EngineError::Ok,      EngineError::Init,     EngineError::Device, EngineError::FileOpen,
-                               EngineError::Format,  EngineError::Codec,    EngineError::Network, EngineError::Timeout,
-                               EngineError::NotFound, EngineError::Handle,  EngineError::Busy,   EngineError::Create,
-                               EngineError::Unknown};
+    const EngineError all[] = {EngineError::Ok, EngineError::Init, EngineError::Device, EngineError::FileOpen,
+        EngineError::Format, EngineError::Codec, EngineError::Network, EngineError::Timeout, EngineError::NotFound,
+        EngineError::Handle, EngineError::Busy, EngineError::Create, EngineError::Unknown};
     for (EngineError error : all) {
         const int code = int(error);
         ASSERT_TRUE(texts.contains(code)) << ErrorName(error);

@@ -83,7 +83,7 @@ MiniServer::MiniServer(Handler handler)
     : m_handler(std::move(handler))
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
@@ -122,7 +122,7 @@ void MiniServer::AcceptLoop()
             if (m_stop)
                 return;
         }
-        pollfd p{m_listen, POLLIN, 0};
+        pollfd p {m_listen, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -143,7 +143,7 @@ void MiniServer::Serve(int fd)
     QByteArray head;
     bool ok = true;
     while (ok && !head.contains("\r\n\r\n") && !connection.Stopping()) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p {fd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
         char buffer[4096];
@@ -166,14 +166,14 @@ namespace {
 
 std::vector<QByteArray> ArgumentBytes(const QString &program, const QStringList &arguments)
 {
-    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    std::vector<QByteArray> bytes {QFile::encodeName(program)};
     for (const QString &argument : arguments)
         bytes.push_back(argument.toLocal8Bit());
     return bytes;
 }
 
 pid_t Spawn(const QString &program, const QStringList &arguments, const QString &inputFile, const QString &outputFile,
-            const QString &workingFolder)
+    const QString &workingFolder)
 {
     std::vector<QByteArray> bytes = ArgumentBytes(program, arguments);
     std::vector<char *> argv;
@@ -199,15 +199,14 @@ pid_t Spawn(const QString &program, const QStringList &arguments, const QString 
 
 } // namespace
 
-int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile, const QString &outputFile,
-               const QString &workingFolder)
+int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile,
+    const QString &outputFile, const QString &workingFolder)
 {
     const pid_t pid = Spawn(program, arguments, inputFile, outputFile, workingFolder);
     if (pid < 0)
         return -1;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -223,10 +222,10 @@ QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps)
     file.close();
     const QString khz = QString::number(rate / 1000.0);
     const int code = RunProgram(QStringLiteral("lame"),
-                                {QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"), khz,
-                                 QStringLiteral("--resample"), khz, QStringLiteral("-m"), channels == 2 ? QStringLiteral("j") : QStringLiteral("m"),
-                                 QStringLiteral("-b"), QString::number(kbps), QStringLiteral("--cbr"), QStringLiteral("-t"),
-                                 QStringLiteral("--quiet"), raw, mp3});
+        {QStringLiteral("-r"), QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("-s"), khz,
+            QStringLiteral("--resample"), khz, QStringLiteral("-m"),
+            channels == 2 ? QStringLiteral("j") : QStringLiteral("m"), QStringLiteral("-b"), QString::number(kbps),
+            QStringLiteral("--cbr"), QStringLiteral("-t"), QStringLiteral("--quiet"), raw, mp3});
     QFile out(mp3);
     if (code != 0 || !out.open(QIODevice::ReadOnly))
         return {};
@@ -236,25 +235,25 @@ QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps)
 TlsFileServer::TlsFileServer(const QString &folder)
 {
     const int made = RunProgram(QStringLiteral("openssl"),
-                                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                 QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                 QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), QStringLiteral("key.pem"),
-                                 QStringLiteral("-out"), QStringLiteral("cert.pem")},
-                                {}, {}, folder);
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), QStringLiteral("key.pem"),
+            QStringLiteral("-out"), QStringLiteral("cert.pem")},
+        {}, {}, folder);
     if (made != 0)
         return;
     const quint16 port = ClosedPort();
     m_pid = Spawn(QStringLiteral("openssl"),
-                  {QStringLiteral("s_server"), QStringLiteral("-quiet"), QStringLiteral("-WWW"), QStringLiteral("-accept"),
-                   QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), QStringLiteral("cert.pem"),
-                   QStringLiteral("-key"), QStringLiteral("key.pem")},
-                  {}, {}, folder);
+        {QStringLiteral("s_server"), QStringLiteral("-quiet"), QStringLiteral("-WWW"), QStringLiteral("-accept"),
+            QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), QStringLiteral("cert.pem"),
+            QStringLiteral("-key"), QStringLiteral("key.pem")},
+        {}, {}, folder);
     if (m_pid < 0)
         return;
     // Ready once it accepts connections.
     for (int i = 0; i < 200; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(port);
@@ -273,8 +272,7 @@ TlsFileServer::~TlsFileServer()
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     }
 }
 
@@ -286,7 +284,7 @@ QString TlsFileServer::Url(const QString &path) const
 quint16 ClosedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);

@@ -8,8 +8,8 @@
 #include "recorder/engine/Decoder.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -39,7 +39,7 @@ class MiniServer {
 public:
     class Connection {
     public:
-        QByteArray request;               // the request head
+        QByteArray request; // the request head
         bool Send(const QByteArray &bytes);
         // Waits, returning early (false) when the server stops.
         bool Idle(int ms);
@@ -68,7 +68,7 @@ private:
     Handler m_handler;
     int m_listen = -1;
     quint16 m_port = 0;
-    std::atomic<int> m_connections{0};
+    std::atomic<int> m_connections {0};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
@@ -101,7 +101,7 @@ quint16 ClosedPort();
 // vfork-style clone that ThreadSanitizer cannot follow, after which it
 // reports races that are none, so the engine tests start no QProcess.
 int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile = {},
-               const QString &outputFile = {}, const QString &workingFolder = {});
+    const QString &outputFile = {}, const QString &workingFolder = {});
 
 // Constant bit rate MP3 of the PCM, encoded by lame the way
 // support/Signals.h's EncodeMp3 does it, but through RunProgram.

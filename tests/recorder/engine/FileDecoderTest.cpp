@@ -22,7 +22,8 @@ const double kSineRmsDb = 20 * std::log10(kAmplitude / std::sqrt(2.0));
 
 QString WriteAudio(const TempDir &dir, const QString &name, const std::vector<float> &pcm, int rate, int channels)
 {
-    const QByteArray bytes = name.endsWith(QStringLiteral(".mp3")) ? Mp3(pcm, rate, channels, 128) : MakeWav(pcm, rate, channels);
+    const QByteArray bytes
+        = name.endsWith(QStringLiteral(".mp3")) ? Mp3(pcm, rate, channels, 128) : MakeWav(pcm, rate, channels);
     return bytes.isEmpty() ? QString() : dir.write(name, bytes);
 }
 
@@ -38,8 +39,8 @@ TEST(FileDecoder, DecodesToTheRequestedRateAndChannels)
     const Case cases[] = {
         {"a.wav", 44100, 2, 44100, 2, 1000},
         {"b.mp3", 44100, 2, 44100, 2, 1000},
-        {"c.mp3", 22050, 1, 44100, 2, 440},   // mono fans out at full level
-        {"d.wav", 22050, 2, 11025, 1, 440},   // stereo folds to the average
+        {"c.mp3", 22050, 1, 44100, 2, 440}, // mono fans out at full level
+        {"d.wav", 22050, 2, 11025, 1, 440}, // stereo folds to the average
         {"e.wav", 48000, 2, 44100, 2, 3000},
         {"f.mp3", 44100, 2, 22050, 2, 5000},
     };
@@ -47,8 +48,8 @@ TEST(FileDecoder, DecodesToTheRequestedRateAndChannels)
     const double seconds = 3.0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = WriteAudio(dir, QString::fromLatin1(c.name), Sine(c.hz, seconds, c.sourceRate, c.sourceChannels, kAmplitude),
-                                        c.sourceRate, c.sourceChannels);
+        const QString path = WriteAudio(dir, QString::fromLatin1(c.name),
+            Sine(c.hz, seconds, c.sourceRate, c.sourceChannels, kAmplitude), c.sourceRate, c.sourceChannels);
         ASSERT_FALSE(path.isEmpty());
         auto decoder = OpenFileDecoder(path, c.outRate, c.outChannels);
         ASSERT_NE(decoder, nullptr) << ErrorName(LastError()) << " " << LastErrorDetail().toStdString();
@@ -91,7 +92,7 @@ TEST(FileDecoder, SeeksToTheRightPlace)
             double to;
             double hz;
         };
-        for (const Hop hop : {Hop{4.0, 880}, Hop{1.0, 440}, Hop{5.2, 880}, Hop{0.2, 440}}) {
+        for (const Hop hop : {Hop {4.0, 880}, Hop {1.0, 440}, Hop {5.2, 880}, Hop {0.2, 440}}) {
             ASSERT_TRUE(decoder->Seek(hop.to));
             EXPECT_NEAR(decoder->PositionSeconds(), hop.to, 0.03);
             std::vector<float> block(22050 * 2);

@@ -16,14 +16,17 @@ TEST(ResponseHead, ParsesStatusLinesAndKeepsIcyLinesInOrder)
         QStringList icyLines;
     };
     const Case cases[] = {
-        {"ICY 200 OK\r\nicy-name:Radio A\r\nicy-genre:Jazz\r\nicy-url:http://a.example\r\nicy-br:128\r\nicy-metaint:8192\r\n\r\n", true, "ICY", 200,
-         {"icy-name:Radio A", "icy-genre:Jazz", "icy-url:http://a.example", "icy-br:128", "icy-metaint:8192"}},
-        {"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nIcy-Name: Mixed Case\r\nicy-pub: 1\r\n\r\n", true, "HTTP/1.0", 200,
-         {"Icy-Name: Mixed Case", "icy-pub: 1"}},
+        {"ICY 200 OK\r\nicy-name:Radio "
+         "A\r\nicy-genre:Jazz\r\nicy-url:http://a.example\r\nicy-br:128\r\nicy-metaint:8192\r\n\r\n",
+            true, "ICY", 200,
+            {"icy-name:Radio A", "icy-genre:Jazz", "icy-url:http://a.example", "icy-br:128", "icy-metaint:8192"}},
+        {"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nIcy-Name: Mixed Case\r\nicy-pub: 1\r\n\r\n", true, "HTTP/1.0",
+            200, {"Icy-Name: Mixed Case", "icy-pub: 1"}},
         {"HTTP/1.1 404 Not Found\nServer: x\n\n", true, "HTTP/1.1", 404, {}},
         {"ICY 401 Service Unavailable\r\n\r\n", true, "ICY", 401, {}},
         {"HTTP/1.0 200 OK\r\nicy-name:Caf\xe9\r\n\r\n", true, "HTTP/1.0", 200, {QStringLiteral("icy-name:Caf\u00e9")}},
-        {"HTTP/1.0 200 OK\r\nicy-name:Caf\xc3\xa9\r\n\r\n", true, "HTTP/1.0", 200, {QStringLiteral("icy-name:Caf\u00e9")}},
+        {"HTTP/1.0 200 OK\r\nicy-name:Caf\xc3\xa9\r\n\r\n", true, "HTTP/1.0", 200,
+            {QStringLiteral("icy-name:Caf\u00e9")}},
         {"SSH-2.0-OpenSSH\r\n\r\n", false, {}, 0, {}},
         {"HTTP/2 200\r\n\r\n", false, {}, 0, {}},
         {"HTTP/1.0 abc OK\r\n\r\n", false, {}, 0, {}},
@@ -93,8 +96,9 @@ TEST(IcyMetadataSplitter, SeparatesAudioAndBlocksWhateverThePieces)
         QList<QByteArray> blocks;
         for (qsizetype at = 0; at < wire.size(); at += piece) {
             const QByteArray part = wire.mid(at, piece);
-            splitter.Feed(part.constData(), part.size(), [&](const char *data, qint64 size) { gotAudio.append(data, size); },
-                          [&](const QByteArray &block) { blocks.append(block); });
+            splitter.Feed(
+                part.constData(), part.size(), [&](const char *data, qint64 size) { gotAudio.append(data, size); },
+                [&](const QByteArray &block) { blocks.append(block); });
         }
         EXPECT_EQ(gotAudio, audio + "tail") << piece;
         ASSERT_EQ(blocks.size(), 2) << piece;
@@ -107,8 +111,9 @@ TEST(IcyMetadataSplitter, WithoutIntervalEverythingIsAudio)
 {
     IcyMetadataSplitter splitter(0);
     QByteArray got;
-    splitter.Feed("abc\x02xyz", 7, [&](const char *data, qint64 size) { got.append(data, size); },
-                  [](const QByteArray &) { FAIL(); });
+    splitter.Feed(
+        "abc\x02xyz", 7, [&](const char *data, qint64 size) { got.append(data, size); },
+        [](const QByteArray &) { FAIL(); });
     EXPECT_EQ(got, QByteArray("abc\x02xyz"));
 }
 

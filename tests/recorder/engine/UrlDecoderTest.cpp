@@ -143,9 +143,10 @@ TEST(UrlDecoder, RadioStreamsGiveHeadersTitlesAndTheAudioBytesExactly)
         {
             auto decoder = OpenUrlDecoder(server.Url(QString::fromLatin1(route)), 44100, 2, Quick(), log.Callbacks());
             ASSERT_NE(decoder, nullptr) << ErrorName(LastError()) << LastErrorDetail().toStdString();
-            EXPECT_EQ(decoder->IcyHeaders(), QStringList({QStringLiteral("icy-name: Test Radio"), QStringLiteral("icy-genre: Test"),
-                                                          QStringLiteral("icy-url: http://radio.invalid/"), QStringLiteral("icy-pub: 0"),
-                                                          QStringLiteral("icy-br: 128"), QStringLiteral("icy-metaint: 3001")}));
+            EXPECT_EQ(decoder->IcyHeaders(),
+                QStringList({QStringLiteral("icy-name: Test Radio"), QStringLiteral("icy-genre: Test"),
+                    QStringLiteral("icy-url: http://radio.invalid/"), QStringLiteral("icy-pub: 0"),
+                    QStringLiteral("icy-br: 128"), QStringLiteral("icy-metaint: 3001")}));
             EXPECT_EQ(decoder->LengthSeconds(), -1);
             EXPECT_EQ(decoder->TotalBytes(), -1);
             EXPECT_EQ(decoder->SourceBitRate(), 128);
@@ -156,7 +157,8 @@ TEST(UrlDecoder, RadioStreamsGiveHeadersTitlesAndTheAudioBytesExactly)
             EXPECT_NEAR(double(result.pcm.size()) / 2 / 44100, 6.0, 0.2);
             const double want[3] = {440, 660, 880};
             for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 2.0 * i + 0.5, 1.0, 44100), 2, 44100), want[i], want[i] * 0.01);
+                EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 2.0 * i + 0.5, 1.0, 44100), 2, 44100), want[i],
+                    want[i] * 0.01);
             QStringList titles;
             for (const QString &title : server.SentTitles())
                 titles.append(QStringLiteral("StreamTitle='%1';StreamUrl='';").arg(title));
@@ -186,7 +188,8 @@ TEST(UrlDecoder, FailuresToOpenSayWhy)
     MiniServer closes([](MiniServer::Connection &) {});
     MiniServer html([](MiniServer::Connection &c) {
         const QByteArray page = "<html><body>" + QByteArray(20000, 'x') + "</body></html>";
-        c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size())
+            + "\r\n\r\n" + page);
     });
     struct Case {
         QString url;
@@ -226,7 +229,7 @@ TEST(UrlDecoder, StallsAndDropsEndReadingWithTheReason)
         const char *route;
         EngineError error;
     };
-    for (const Case c : {Case{"/stall", EngineError::Timeout}, Case{"/drop", EngineError::Network}}) {
+    for (const Case c : {Case {"/stall", EngineError::Timeout}, Case {"/drop", EngineError::Network}}) {
         SCOPED_TRACE(c.route);
         TestRadioServer server;
         ASSERT_TRUE(server.Start());
@@ -298,7 +301,7 @@ TEST(UrlDecoder, AFullBufferHoldsTheServerBack)
     TestRadioServer server;
     ASSERT_TRUE(server.Start());
     server.SetRadio({{QStringLiteral("One"), SongMp3(0)}, {QStringLiteral("Filler"), filler}}, 0, 128,
-                    TestRadioServer::Pacing::AsFastAsPossible);
+        TestRadioServer::Pacing::AsFastAsPossible);
     NetLog log;
     auto decoder = OpenUrlDecoder(server.Url(QStringLiteral("/radio")), 44100, 2, Quick(), log.Callbacks());
     ASSERT_NE(decoder, nullptr);
