@@ -313,7 +313,7 @@ void RecordingSession::StartRecording()
     player.EncoderBitrate = bitrate;
 
     if (Settings().VirtualDevice()) {
-        m_boundaries = TSongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
+        m_boundaries = SongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
             double(Settings().CutSearchSeconds())});
         m_boundaries.Start(m_wishTitle);
         m_namingWish = true;

@@ -54,7 +54,7 @@ public:
     // What the station announces now, as the panel shows it.
     QString ArtistText() const { return m_artistText; }
     QString TitleText() const { return m_titleText; }
-    const TSongBoundaries &Boundaries() const { return m_boundaries; }
+    const SongBoundaries &Boundaries() const { return m_boundaries; }
 
     // Plays the selected station and (with the encoder and automatic
     // recording) records it. A station whose target file exists is reported
@@ -119,7 +119,7 @@ private:
     std::unique_ptr<TQSStreamRadio> m_radio;
     std::unique_ptr<TAudioMixer> m_mixer;
     TQSRadioList m_stations;
-    TSongBoundaries m_boundaries;
+    SongBoundaries m_boundaries;
     double m_recordStart = 0; // stream seconds at the start of the recording
 
     QString m_recordFile;

@@ -31,16 +31,16 @@ constexpr int kSmoothing = 3;
 
 } // namespace
 
-TSongBoundaries::TSongBoundaries()
+SongBoundaries::SongBoundaries()
     : m_options(Options())
 {
 }
-TSongBoundaries::TSongBoundaries(Options options)
+SongBoundaries::SongBoundaries(Options options)
     : m_options(options)
 {
 }
 
-void TSongBoundaries::Start(const QString &title)
+void SongBoundaries::Start(const QString &title)
 {
     m_titleKey = matchKey(title);
     m_songStart.reset();
@@ -48,12 +48,12 @@ void TSongBoundaries::Start(const QString &title)
     m_levels.clear();
 }
 
-bool TSongBoundaries::NamesWishedSong(const QString &announcement) const
+bool SongBoundaries::NamesWishedSong(const QString &announcement) const
 {
     return !m_titleKey.isEmpty() && matchKey(announcement).contains(m_titleKey);
 }
 
-void TSongBoundaries::Announcement(double at, const QString &text)
+void SongBoundaries::Announcement(double at, const QString &text)
 {
     if (m_songEnd)
         return;
@@ -67,16 +67,16 @@ void TSongBoundaries::Announcement(double at, const QString &text)
         m_songEnd = at;
 }
 
-void TSongBoundaries::Level(double at, int left, int right) { m_levels.push_back({at, std::max(left, right)}); }
+void SongBoundaries::Level(double at, int left, int right) { m_levels.push_back({at, std::max(left, right)}); }
 
-bool TSongBoundaries::ShouldFinish(double now) const
+bool SongBoundaries::ShouldFinish(double now) const
 {
     if (MaxLengthReached(now))
         return true;
     return m_songEnd && now >= *m_songEnd + std::max(m_options.paddingSeconds, m_options.searchSeconds) + 0.5;
 }
 
-int TSongBoundaries::TypicalLevel() const
+int SongBoundaries::TypicalLevel() const
 {
     if (m_levels.empty())
         return 0;
@@ -89,7 +89,7 @@ int TSongBoundaries::TypicalLevel() const
     return *middle;
 }
 
-std::optional<double> TSongBoundaries::QuietestMoment(double from, double to) const
+std::optional<double> SongBoundaries::QuietestMoment(double from, double to) const
 {
     const int typical = TypicalLevel();
     if (typical <= 0)
@@ -115,7 +115,7 @@ std::optional<double> TSongBoundaries::QuietestMoment(double from, double to) co
     return best;
 }
 
-std::vector<TSongBoundaries::Stretch> TSongBoundaries::QuietStretches(double from, double to) const
+std::vector<SongBoundaries::Stretch> SongBoundaries::QuietStretches(double from, double to) const
 {
     std::vector<Stretch> stretches;
     const int typical = TypicalLevel();
@@ -147,7 +147,7 @@ std::vector<TSongBoundaries::Stretch> TSongBoundaries::QuietStretches(double fro
     return stretches;
 }
 
-std::optional<double> TSongBoundaries::GapCut(double mark) const
+std::optional<double> SongBoundaries::GapCut(double mark) const
 {
     const double window = m_options.searchSeconds;
     if (window <= 0)
@@ -172,7 +172,7 @@ std::optional<double> TSongBoundaries::GapCut(double mark) const
     return (nearest->from + nearest->to) / 2;
 }
 
-std::optional<TSongBoundaries::Cut> TSongBoundaries::KeptPart(double length) const
+std::optional<SongBoundaries::Cut> SongBoundaries::KeptPart(double length) const
 {
     if (!m_songStart)
         return std::nullopt;

@@ -20,7 +20,7 @@ namespace wc {
 //
 // Times are seconds since the recording began (the encoder's time line);
 // levels 0..32768 as the player reports them. User-interface thread.
-class TSongBoundaries {
+class SongBoundaries {
 public:
     struct Options {
         double paddingSeconds = 4;
@@ -32,8 +32,8 @@ public:
         double to = 0;
     };
 
-    TSongBoundaries();
-    explicit TSongBoundaries(Options options);
+    SongBoundaries();
+    explicit SongBoundaries(Options options);
 
     // A new recording of the wished song (its title as the service named
     // it) begins at time 0.

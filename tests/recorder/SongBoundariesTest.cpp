@@ -10,15 +10,15 @@ namespace {
 
 // Levels every 100 ms from `from` to `to`: loud music except where quiet()
 // says there is a gap between songs.
-void feedLevels(TSongBoundaries &songs, double from, double to, const std::function<bool(double)> &quiet)
+void feedLevels(SongBoundaries &songs, double from, double to, const std::function<bool(double)> &quiet)
 {
     for (double t = from; t <= to; t += 0.1)
         songs.Level(t, quiet(t) ? 30 : 12000, quiet(t) ? 20 : 11000);
 }
 
-TSongBoundaries::Options options(double padding, double maxSeconds = 900)
+SongBoundaries::Options options(double padding, double maxSeconds = 900)
 {
-    TSongBoundaries::Options o;
+    SongBoundaries::Options o;
     o.paddingSeconds = padding;
     o.maxSongSeconds = maxSeconds;
     return o;
@@ -28,7 +28,7 @@ TSongBoundaries::Options options(double padding, double maxSeconds = 900)
 
 TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 {
-    TSongBoundaries songs(options(4));
+    SongBoundaries songs(options(4));
     songs.Start("First Light");
     // The lead song, then the wished one from 8.4 s, the next from 30.6 s;
     // the announcements come a little ahead of the audio.
@@ -61,7 +61,7 @@ TEST(SongBoundaries, EarlyAndLateAnnouncementsStillCutInTheGap)
             || (t > 35.0 && t < 35.4); // a quiet bar inside the wished song
     };
     for (const double offset : {-5.0, -3.0, -1.0, 0.0, 1.0, 3.0, 5.0}) {
-        TSongBoundaries songs(options(1));
+        SongBoundaries songs(options(1));
         songs.Start("Wish");
         feedLevels(songs, 0, 62, quiet);
         songs.Announcement(2, "A - Before");
@@ -78,7 +78,7 @@ TEST(SongBoundaries, EarlyAndLateAnnouncementsStillCutInTheGap)
 
 TEST(SongBoundaries, AGapBeyondTheSearchWindowOrTooShortIsNotTaken)
 {
-    TSongBoundaries songs(options(2));
+    SongBoundaries songs(options(2));
     songs.Start("Wish");
     // Quiet for 0.15 s at the mark (a breath, not a gap), and a real gap 8 s
     // away, outside the 6 s window.
@@ -93,7 +93,7 @@ TEST(SongBoundaries, AGapBeyondTheSearchWindowOrTooShortIsNotTaken)
 
 TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)
 {
-    TSongBoundaries songs(options(3));
+    SongBoundaries songs(options(3));
     songs.Start("Wish");
     feedLevels(songs, 0, 30, [](double) { return false; });
     songs.Announcement(10, "A - Wish");
@@ -106,7 +106,7 @@ TEST(SongBoundaries, WithoutAQuietMomentThePaddingIsKept)
 
 TEST(SongBoundaries, TheWishedSongPlayingAtTuneInIsKeptFromTheStart)
 {
-    TSongBoundaries songs(options(4));
+    SongBoundaries songs(options(4));
     songs.Start("Wish");
     feedLevels(songs, 0, 12, [](double) { return false; });
     songs.Announcement(0.2, "A - Wish");
@@ -118,7 +118,7 @@ TEST(SongBoundaries, TheWishedSongPlayingAtTuneInIsKeptFromTheStart)
 
 TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
 {
-    TSongBoundaries songs(options(4, 60));
+    SongBoundaries songs(options(4, 60));
     songs.Start("Wish");
     feedLevels(songs, 0, 61, [](double) { return false; });
     songs.Announcement(5, "Someone - Else"); // not the wished song: nothing begins
@@ -130,7 +130,7 @@ TEST(SongBoundaries, UnannouncedStationsEndOnlyAtTheMaximumLength)
 
 TEST(SongBoundaries, TitleMatching)
 {
-    TSongBoundaries songs;
+    SongBoundaries songs;
     songs.Start("Silence Is Golden");
     EXPECT_TRUE(songs.NamesWishedSong("Nora Null - Silence is golden (Radio Edit)"));
     EXPECT_TRUE(songs.NamesWishedSong("NORA NULL-SILENCE IS GOLDEN"));
