@@ -1,5 +1,7 @@
 #include "recorder/QSBass.h"
 
+#include "recorder/engine/EngineError.h"
+
 // The stream copy writes the station's bytes as they arrive, unchanged, one
 // file per title: a station without a usable encoder is still recorded, and
 // the songs keep the station's own coding.
@@ -55,8 +57,13 @@ void TQSBASSPlayer::CopyBytes(int slot, quint64 generation, const QByteArray &by
         if (CopyFile.isEmpty())
             return; // nowhere to write: the bytes of this moment are lost
         m_copyFile.setFileName(CopyFile);
-        if (!m_copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_copyFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Told once, not at every block: the song is lost, and the owner
+            // must hear it. NewOnly: a recording never replaces a file.
+            CopyFile.clear();
+            ReportError(int(engine::EngineError::Create));
             return;
+        }
     }
     m_copyFile.write(bytes);
 }

@@ -59,7 +59,7 @@ public:
             object.insert(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate));
             Out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
         } else {
-            Out() << event << ": " << text << '\n';
+            Out() << event << ": " << TerminalSafe(text) << '\n';
         }
         Out().flush();
     }
@@ -68,7 +68,7 @@ public:
     {
         if (m_json)
             Print(QStringLiteral("error"), text, {{QStringLiteral("message"), text}});
-        Err() << "catch: " << text << '\n';
+        Err() << "catch: " << TerminalSafe(text) << '\n';
         Err().flush();
     }
 

@@ -10,6 +10,11 @@ namespace wc::cli {
 // The program folder: WAVECATCHERY_PROGRAM_DIR, else the program's own.
 QString ProgramDir();
 
+// Text from a station, the service or a file, made safe for a terminal:
+// control characters (C0, DEL, C1) are shown as \xNN, so no escape
+// sequence from outside reaches the terminal raw.
+QString TerminalSafe(const QString &text);
+
 QTextStream &Out();
 QTextStream &Err();
 

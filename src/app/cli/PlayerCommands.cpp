@@ -1,7 +1,9 @@
 #include "app/cli/PlayerCommands.h"
 
 #include "app/cli/CliSupport.h"
+#include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "metadata/Normalise.h"
 #include "recorder/NullMixer.h"
 #include "recorder/QSBass.h"
 #include "recorder/RecordingSession.h"
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,18 +36,15 @@ const char *stateName(TBassChannelStatus state)
     return "?";
 }
 
-// A station's title as a file stem: separators, control characters and names
-// the file system refuses become "_", so nothing lands outside the folder.
-QString safeStem(const QString &title)
+// A station's title as the stem of a recording in `folder`: the naming rule
+// of every recording (characters file systems refuse become "_", the stem is
+// cut at a character boundary to leave room in the file system's 255 bytes
+// for the extension and a counter), and an existing file is never replaced:
+// the next free name is taken.
+QString recordingStem(const QString &folder, const QString &title, const QString &extension)
 {
-    QString stem = title;
-    stem.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1F]")), QStringLiteral("_"));
-    stem = stem.trimmed();
-    while (stem.startsWith(QLatin1Char('.')))
-        stem.remove(0, 1);
-    if (stem.isEmpty())
-        stem = QStringLiteral("untitled");
-    return stem.left(200);
+    const QString stem = CutFileStem(SafeFileNamePart(title), 128);
+    return QFileInfo(UniqueFileName(folder + QLatin1Char('/') + stem + extension)).completeBaseName();
 }
 
 bool secondsOption(const Options &options, double &seconds)
@@ -67,7 +65,7 @@ void runFor(QEventLoop &loop, double seconds)
 void reportErrors(TQSBASSPlayer &player, bool &failed)
 {
     player.OnError = [&failed](int code, const QString &text, bool &) {
-        Err() << "error " << code << ": " << text << '\n';
+        Err() << "error " << code << ": " << TerminalSafe(text) << '\n';
         Err().flush();
         failed = true;
     };
@@ -181,11 +179,12 @@ int PlayCommand(const QStringList &args)
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
     };
     player.OnICYStation = [](int, const QString &name, const QString &genre, const QString &url, int bitrate) {
-        Out() << "station: " << name << " (" << genre << ", " << url << ", " << bitrate << " kbit/s)\n";
+        Out() << "station: " << TerminalSafe(name) << " (" << TerminalSafe(genre) << ", " << TerminalSafe(url) << ", "
+              << bitrate << " kbit/s)\n";
         Out().flush();
     };
     player.OnICYTitle = [](int, const QString &title) {
-        Out() << "title: " << title << '\n';
+        Out() << "title: " << TerminalSafe(title) << '\n';
         Out().flush();
     };
     if (!player.OpenAndPlay(source)) {
@@ -246,10 +245,12 @@ int RecordCommand(const QStringList &args)
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
     };
     player.OnICYTitle = [](int, const QString &title) {
-        Err() << "title: " << title << '\n';
+        Err() << "title: " << TerminalSafe(title) << '\n';
         Err().flush();
     };
-    player.OnRecorderNewSong = [](int, QString &, QString &name, bool &) { name = safeStem(name); };
+    player.OnRecorderNewSong = [&player, folder](int, QString &, QString &name, bool &) {
+        name = recordingStem(folder, name, player.CopyExt);
+    };
     int written = 0;
     player.OnRecorderEndSong = [&written](int, const QString &file) {
         if (!file.isEmpty() && QFileInfo(file).size() > 0) {

@@ -272,3 +272,37 @@ TEST(CliPlayer, RecordEncodeAndPlay)
     EXPECT_EQ(devices.code, 0);
     EXPECT_TRUE(devices.out.contains("0: No sound"));
 }
+
+// Titles from a station are outside input: names that collide once made
+// safe, names longer than a file system allows, escape sequences.
+TEST(CliPlayer, RecordCopyNeverReplacesAFileAndShowsTitlesEscaped)
+{
+    const QString escape = QString(QChar(0x1b)) + "[31mRed - Alert";
+    const QStringList titles {"A/B", "A:B", "A?B", QString(300, QChar(0x4E2D)), escape};
+    QList<wc::test::TestRadioServer::Song> songs;
+    for (const QString &title : titles)
+        songs.append({title, wc::test::EncodeMp3(wc::test::Sine(440, 1.0, 44100, 2, 0.4), 44100, 2, 128)});
+    wc::test::TestRadioServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetRadio(songs, 4000, 128, wc::test::TestRadioServer::Pacing::AsFastAsPossible);
+    wc::test::TempDir dir;
+    const CliRun run = cli({"record", server.Url("/radio"), "--mode", "copy", "--dir", dir.path(), "--seconds", "30"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList files = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(files.size(), titles.size()) << run.out.toStdString() << run.err.toStdString();
+    QStringList names;
+    for (const QString &file : files) {
+        EXPECT_GT(QFileInfo(file).size(), 1000) << file.toStdString();
+        EXPECT_LE(QFileInfo(file).fileName().toUtf8().size(), 255);
+        names << QFileInfo(file).completeBaseName();
+    }
+    EXPECT_EQ(names.mid(0, 3), QStringList({"A_B", "A_B_1", "A_B_2"})) << "no recording replaces another";
+    EXPECT_TRUE(names.at(3).startsWith(QString(10, QChar(0x4E2D)))) << "a long title is cut, not lost";
+    EXPECT_EQ(names.at(4), "_[31mRed - Alert");
+    EXPECT_FALSE(run.err.contains(QChar(0x1b))) << "nothing from the station reaches the terminal raw";
+    EXPECT_TRUE(run.err.contains("title: \\x1b[31mRed - Alert")) << run.err.toStdString();
+
+    const CliRun played = cli({"play", server.Url("/radio")});
+    EXPECT_FALSE(played.out.contains(QChar(0x1b)));
+    EXPECT_TRUE(played.out.contains("title: \\x1b[31mRed - Alert")) << played.out.toStdString();
+}
