@@ -1,4 +1,5 @@
 #include "library/PlayList.h"
+#include "platform/RegularFile.h"
 
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
@@ -369,7 +370,7 @@ void TPlayList::LoadFromFile(const QString &fileName)
 {
     m_fileName.clear();
     QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists() || !OpenRegularFile(file, QIODevice::ReadOnly))
         return;
     m_fileName = fileName;
     const QString text = decodePlaylistBytes(file.readAll());

@@ -1,4 +1,5 @@
 #include "metadata/ID3v1.h"
+#include "platform/RegularFile.h"
 
 #include "metadata/SongFileAccess.h"
 
@@ -172,7 +173,7 @@ bool ReadLastBlock(QIODevice &device, QByteArray &block, qint64 &deviceSize)
 bool ReadLastBlock(const QString &fileName, QByteArray &block, qint64 &fileSize)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file, QIODevice::ReadOnly))
         return false;
     return ReadLastBlock(file, block, fileSize);
 }
@@ -379,7 +380,7 @@ void TID3v1::Reset()
 bool TID3v1::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularFile(file, QIODevice::ReadOnly)) {
         Reset();
         return false;
     }
@@ -426,7 +427,7 @@ bool TID3v1::RemoveFromFile(const QString &fileName)
     if (!MakeOwnerWritable(fileName))
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!OpenRegularFile(file, QIODevice::ReadWrite))
         return false;
     return file.resize(size - kTagSize);
 }
@@ -456,7 +457,7 @@ bool TID3v1::SaveToFile(const QString &fileName)
     if (!MakeOwnerWritable(fileName))
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!OpenRegularFile(file, QIODevice::ReadWrite))
         return false;
     // An existing tag is overwritten where it is, so a failure cannot leave
     // the file without one.

@@ -1,4 +1,5 @@
 #include "metadata/ID3v2.h"
+#include "platform/RegularFile.h"
 
 #include "metadata/ID3v2Bytes.h"
 #include "metadata/ID3v2CarryOver.h"
@@ -63,7 +64,7 @@ void TID3v2::Reset()
 bool TID3v2::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularFile(file, QIODevice::ReadOnly)) {
         Reset();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "metadata/ID3v2FileWriter.h"
+#include "platform/RegularFile.h"
 
 #include "metadata/ID3v2Bytes.h"
 #include "metadata/ID3v2Frames.h"
@@ -74,7 +75,7 @@ bool ID3v2FileWriter::Write(const QByteArray &frames, qint64 oldTagSize) const
 bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
 {
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!OpenRegularFile(file, QIODevice::ReadWrite))
         return false;
     return file.seek(0) && file.write(tag) == tag.size() && file.flush();
 }
@@ -84,7 +85,7 @@ bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
 bool ID3v2FileWriter::Rebuild(const QByteArray &tag, qint64 audioFrom) const
 {
     QFile song(m_fileName);
-    if (!song.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(song, QIODevice::ReadOnly))
         return false;
     QSaveFile replacement(m_fileName);
     if (!replacement.open(QIODevice::WriteOnly))

@@ -1,4 +1,5 @@
 #include "metadata/MPEGCut.h"
+#include "platform/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -62,7 +63,7 @@ qsizetype id3v2Size(const QByteArray &bytes)
 bool CutMpegAudio(const QString &path, double fromSeconds, double toSeconds)
 {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(in, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.readAll();
     in.close();

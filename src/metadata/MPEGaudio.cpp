@@ -1,4 +1,5 @@
 #include "metadata/MPEGaudio.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -176,7 +177,7 @@ bool TMPEGaudio::LoadFromFile(const QString &fileName)
     SongFile file(fileName);
     // Unbuffered, so that reading a block does not pull in a whole buffer's
     // worth of audio that is never looked at.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!OpenRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         Reset();
         return false;
     }

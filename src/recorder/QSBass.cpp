@@ -1,4 +1,5 @@
 #include "recorder/QSBass.h"
+#include "platform/RegularFile.h"
 
 #include "recorder/QSBassInternal.h"
 #include "recorder/engine/Channel.h"
@@ -290,6 +291,12 @@ bool TQSBASSPlayer::StartChannel(
 
 bool TQSBASSPlayer::OpenFileSlot(int slot, TBassChannelKind kind, const QString &path)
 {
+    // A FIFO, a device or a socket would hold the decoder's open for ever.
+    if (IsSpecialFile(path)) {
+        engine::SetLastError(engine::EngineError::FileOpen);
+        DoError();
+        return false;
+    }
     // Formats the program does not open (protected or Windows Media files)
     // fail as such.
     if (kind == ckFileWMA || kind == ckFileM4P) {

@@ -5,12 +5,15 @@
 
 #include <QFileInfo>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -305,4 +308,25 @@ TEST(CliPlayer, RecordCopyNeverReplacesAFileAndShowsTitlesEscaped)
     const CliRun played = cli({"play", server.Url("/radio")});
     EXPECT_FALSE(played.out.contains(QChar(0x1b)));
     EXPECT_TRUE(played.out.contains("title: \\x1b[31mRed - Alert")) << played.out.toStdString();
+}
+
+// A playlist line naming a FIFO must not hold the program for ever, nor
+// must a FIFO given as a song or as the list itself.
+TEST(Cli, FifosAreRefusedInsteadOfWaitedFor)
+{
+    wc::test::TempDir dir;
+    const QString fifo = dir.file("fifo.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString list = dir.write("list.m3u", ("#EXTM3U\n" + fifo + "\n").toUtf8());
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun playlist = cli({"playlist", list});
+    EXPECT_EQ(playlist.code, 0) << playlist.err.toStdString();
+    const CliRun info = cli({"info", fifo});
+    EXPECT_NE(info.code, 0);
+    const CliRun listItself = cli({"playlist", fifo});
+    EXPECT_NE(listItself.code, -1) << "the program ended";
+    const CliRun play = cli({"play", fifo});
+    EXPECT_EQ(play.code, 1);
+    EXPECT_LT(timer.elapsed(), 15000) << "nothing waited for a writer";
 }
