@@ -138,7 +138,7 @@ QString CommentPrefix(int rating, int situation, int gain)
         + QStringLiteral("%1").arg(std::abs(gain), 3, 10, QLatin1Char('0'));
 }
 
-void WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
+bool WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
     const QString &year, const QString &genre, const QString &fileName, const QString &encoder)
 {
     TMPEGaudio &analyser = MPEGAnalyser();
@@ -152,7 +152,7 @@ void WriteTags(const QString &artist, const QString &title, const QString &comme
     v2.SetGenre(genre);
     if (!encoder.isEmpty())
         v2.SetEncoder(encoder);
-    bool written = v2.SaveToFile(fileName);
+    const bool v2Written = v2.SaveToFile(fileName);
 
     TID3v1 &v1 = analyser.ID3v1();
     const auto writeV1 = [&] {
@@ -164,10 +164,14 @@ void WriteTags(const QString &artist, const QString &title, const QString &comme
         v1.SetGenreID(quint8(GenreIndexOf(genre)));
         return v1.SaveToFile(fileName);
     };
+    bool v1Written = true;
     if (v1.Exists())
-        written = writeV1();
-    if (!written)
-        writeV1(); // at least an ID3v1 tag when the ID3v2 one cannot be written
+        v1Written = writeV1();
+    // At least an ID3v1 tag when the ID3v2 one cannot be written; the write
+    // still failed, since the ID3v2 tag keeps its old texts.
+    if (!v2Written && !v1.Exists())
+        writeV1();
+    return v2Written && v1Written;
 }
 
 // ---------------------------------------------------------------------------

@@ -188,7 +188,10 @@ TMPEGaudio &MPEGAnalyser();
 QString CommentPrefix(int rating, int situation, int gain);
 
 // Writes the tags of a song file; fields not given keep what the file holds.
-void WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
+// True only when every tag the file holds now carries the values: false when
+// the file could not be written (it is left as it was), or when only an
+// ID3v1 tag could be added while the ID3v2 one keeps its old texts.
+bool WriteTags(const QString &artist, const QString &title, const QString &comment, const QString &album,
     const QString &year, const QString &genre, const QString &fileName, const QString &encoder);
 
 } // namespace wc

@@ -28,9 +28,8 @@ bool PlayListRecordPlaylist::WriteCurrentTags(const QString &encoderText)
 {
     if (!m_list.Current())
         return false;
-    WriteTags(m_list.Artist(), m_list.Title(), m_list.Comment(), m_list.Album(), m_list.Year(), m_list.Genre(),
+    return WriteTags(m_list.Artist(), m_list.Title(), m_list.Comment(), m_list.Album(), m_list.Year(), m_list.Genre(),
         m_list.FullPath(), encoderText);
-    return true;
 }
 
 void PlayListRecordPlaylist::DeleteCurrent() { m_list.Delete(m_list.CurrentIndex()); }

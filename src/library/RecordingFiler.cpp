@@ -50,13 +50,15 @@ RecordingFiler::Result RecordingFiler::File(const QString &recordedFile)
     }
     result.seconds = m_playlist->CurrentDurationSeconds();
     if (result.seconds > Settings().MinDuration()) {
-        result.outcome = Outcome::Kept;
+        // A song whose tags cannot be written stays and is listed, and the
+        // failure is told rather than taken for success.
+        bool tagged = false;
         try {
-            m_playlist->WriteCurrentTags(EncoderText);
-            Save();
+            tagged = m_playlist->WriteCurrentTags(EncoderText);
         } catch (...) {
-            // The song stays; the playlist is not saved for it.
         }
+        result.outcome = tagged ? Outcome::Kept : Outcome::TagsFailed;
+        Save();
     } else {
         result.outcome = Outcome::TooShort;
         QFile::remove(m_playlist->CurrentFullPath());

@@ -19,10 +19,11 @@ namespace wc {
 class RecordingFiler {
 public:
     enum class Outcome {
-        Kept,     // tagged and listed
-        TooShort, // not longer than MinDuration: deleted with its entry
-        Refused,  // the list refused the file (it duplicates an entry); left alone
-        NoFile,   // nothing was recorded
+        Kept,       // tagged and listed
+        TagsFailed, // listed, but its tags could not be written
+        TooShort,   // not longer than MinDuration: deleted with its entry
+        Refused,    // the list refused the file (it duplicates an entry); left alone
+        NoFile,     // nothing was recorded
     };
     struct Result {
         Outcome outcome = Outcome::NoFile;

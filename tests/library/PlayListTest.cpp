@@ -300,7 +300,7 @@ TEST(PlayList, WriteTagsKeepsWhatItDoesNotSetAndFallsBackToID3v1)
 {
     TempDir dir;
     const QString song = WriteMp3(dir.file("song.mp3"), 60);
-    wc::WriteTags("Artist", "Title", "c", "Album", "2001", "Rock", song, "recorded by Wavecatchery.FM");
+    EXPECT_TRUE(wc::WriteTags("Artist", "Title", "c", "Album", "2001", "Rock", song, "recorded by Wavecatchery.FM"));
     wc::TMPEGaudio analyser;
     analyser.LoadFromFile(song);
     EXPECT_EQ(analyser.ID3v2().Title(), "Title");
@@ -311,4 +311,23 @@ TEST(PlayList, WriteTagsKeepsWhatItDoesNotSetAndFallsBackToID3v1)
     analyser.LoadFromFile(song);
     EXPECT_EQ(analyser.ID3v2().Artist(), "Other");
     EXPECT_EQ(analyser.ID3v2().Encoder(), "recorded by Wavecatchery.FM") << "an empty encoder keeps the old one";
+}
+
+// A tag that cannot be written is a failure, also when an ID3v1 tag could
+// still be added as a fallback: the song's ID3v2 title stays the old one.
+TEST(PlayList, WriteTagsReportsAFailedWrite)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("song.mp3"), 30);
+    ASSERT_TRUE(wc::WriteTags("Artist", "Old", "", "", "", "", song, ""));
+    // A comment far larger than the tag's padding: the file is rebuilt, and
+    // the rebuild fails.
+    wc::TID3v2::SetWriteFailureForTesting(16);
+    const bool written = wc::WriteTags("Artist", "New", QString(20000, 'c'), "", "", "", song, "");
+    wc::TID3v2::SetWriteFailureForTesting(-1);
+    EXPECT_FALSE(written);
+    wc::TMPEGaudio analyser;
+    analyser.LoadFromFile(song);
+    EXPECT_EQ(analyser.ID3v2().Title(), "Old");
+    EXPECT_FALSE(wc::WriteTags("A", "T", "", "", "", "", dir.file("missing.mp3"), ""));
 }

@@ -80,6 +80,7 @@ QString outcomeName(RecordingFiler::Outcome outcome)
 {
     switch (outcome) {
     case RecordingFiler::Outcome::Kept: return QStringLiteral("song-filed");
+    case RecordingFiler::Outcome::TagsFailed: return QStringLiteral("song-filed-untagged");
     case RecordingFiler::Outcome::TooShort: return QStringLiteral("song-discarded");
     case RecordingFiler::Outcome::Refused: return QStringLiteral("song-refused");
     case RecordingFiler::Outcome::NoFile: return QStringLiteral("nothing-recorded");
@@ -114,6 +115,12 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
             case RecordingFiler::Outcome::Kept:
                 fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
                 text += QStringLiteral(" into ") + catcher.Filer().PlaylistName();
+                break;
+            case RecordingFiler::Outcome::TagsFailed:
+                fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
+                fields.insert(QStringLiteral("reason"), QStringLiteral("tags not written"));
+                text += QStringLiteral(" into ") + catcher.Filer().PlaylistName()
+                    + QStringLiteral(", but its tags could not be written");
                 break;
             case RecordingFiler::Outcome::TooShort:
                 fields.insert(QStringLiteral("reason"), QStringLiteral("too short"));

@@ -138,14 +138,13 @@ int TagCommand(const QStringList &args)
         return options.values.contains(QLatin1String(name)) ? options.values.value(QLatin1String(name)) : current;
     };
     const QString genre = held(v2.Genre(), v1.Exists() ? GenreNameOf(v1.GenreID()) : QString());
-    WriteTags(value("artist", held(v2.Artist(), v1.Artist())), value("title", held(v2.Title(), v1.Title())),
-        value("comment", held(v2.Comment(), v1.Comment())), value("album", held(v2.Album(), v1.Album())),
-        value("year", held(v2.Year(), v1.Year())), value("genre", genre), path, value("encoder", QString()));
-
-    TMPEGaudio check;
-    check.LoadFromFile(path);
-    if (!check.ID3v2().Exists() && !check.ID3v1().Exists()) {
-        Err() << "tag: " << path << ": the tags could not be written\n";
+    const bool written
+        = WriteTags(value("artist", held(v2.Artist(), v1.Artist())), value("title", held(v2.Title(), v1.Title())),
+            value("comment", held(v2.Comment(), v1.Comment())), value("album", held(v2.Album(), v1.Album())),
+            value("year", held(v2.Year(), v1.Year())), value("genre", genre), path, value("encoder", QString()));
+    if (!written) {
+        Err() << "tag: " << TerminalSafe(path)
+              << ": the tags could not be written (the file or its folder is not writable, or the disk is full)\n";
         return ExitFailure;
     }
     return 0;

@@ -375,7 +375,11 @@ void TFormStart::ConnectCatcher()
     connect(catcher, &wc::Catcher::wishListLoaded, this, &TFormStart::ShowSearchAnimation);
     connect(catcher, &wc::Catcher::recordingStarted, this, &TFormStart::ShowRadioAnimation);
     connect(catcher, &wc::Catcher::radioIdle, this, &TFormStart::RadioIdle);
-    connect(catcher, &wc::Catcher::songFiled, this, [this](int, const QString &file, int) { SongFiled(file); });
+    connect(catcher, &wc::Catcher::songFiled, this, [this](int outcome, const QString &file, int) {
+        SongFiled(file);
+        if (RecordingFiler::Outcome(outcome) == RecordingFiler::Outcome::TagsFailed)
+            m_statusText->setText(Settings().FormatText(QStringLiteral("MSG_TagsNotWritten"), file));
+    });
 }
 
 void TFormStart::ShowSignInState(bool signedIn)

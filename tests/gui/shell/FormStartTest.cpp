@@ -50,7 +50,7 @@ public:
     bool WriteCurrentTags(const QString &encoder) override
     {
         log << "tags:" + encoder;
-        return true;
+        return !tagsFail;
     }
     void DeleteCurrent() override { log << "delete"; }
 
@@ -58,6 +58,7 @@ public:
     QString current;
     int duration = 0;
     bool refuse = false;
+    bool tagsFail = false;
 };
 
 // Records what the window asks of the other parts of the program.
@@ -200,6 +201,24 @@ TEST_F(FormStartTest, FilingKeepsLongSongsAndDeletesShortOnes)
                                             : QStringList {"load", "add", "delete"};
         EXPECT_EQ(hooks->playlist->log, expected) << c.duration;
     }
+}
+
+TEST_F(FormStartTest, FilingTellsWhenTheTagsCannotBeWritten)
+{
+    const QString song = file("untaggable.mp3");
+    QFile(song).open(QIODevice::WriteOnly);
+    hooks->playlist->duration = settings().MinDuration() + 10;
+    hooks->playlist->tagsFail = true;
+    hooks->playlist->log.clear();
+    QList<int> outcomes;
+    QObject::connect(
+        &catcher(), &wc::Catcher::songFiled, [&](int outcome, const QString &, int) { outcomes << outcome; });
+    songRecorded(song);
+    runPosted();
+    EXPECT_EQ(outcomes, QList<int> {int(wc::RecordingFiler::Outcome::TagsFailed)});
+    EXPECT_TRUE(QFile::exists(song)) << "the song is kept";
+    EXPECT_TRUE(hooks->playlist->log.last().startsWith("save:")) << "and listed";
+    EXPECT_EQ(form->StatusText()->text(), settings().FormatText("MSG_TagsNotWritten", song));
 }
 
 TEST_F(FormStartTest, FilingWithoutFileOrOfARefusedDuplicateChangesNothing)
