@@ -1,4 +1,5 @@
 #include "metadata/ID3v2FileWriter.h"
+#include "platform/FileOwner.h"
 #include "platform/RegularFile.h"
 
 #include "metadata/ID3v2Bytes.h"
@@ -90,6 +91,9 @@ bool ID3v2FileWriter::Rebuild(const QByteArray &tag, qint64 audioFrom) const
     QSaveFile replacement(m_fileName);
     if (!replacement.open(QIODevice::WriteOnly))
         return false;
+    // The song keeps its owner, whoever rewrites its tag.
+    if (const auto owner = FileOwner::Of(m_fileName))
+        owner->GiveTo(replacement.handle());
     CountingWriter writer(replacement);
     bool ok = writer.Write(tag) && song.seek(audioFrom);
     while (ok && !song.atEnd()) {

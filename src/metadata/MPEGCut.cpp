@@ -1,4 +1,5 @@
 #include "metadata/MPEGCut.h"
+#include "platform/FileOwner.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
@@ -101,6 +102,8 @@ bool CutMpegAudio(const QString &path, double fromSeconds, double toSeconds)
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
+    if (const auto owner = FileOwner::Of(path))
+        owner->GiveTo(out.handle());
     out.write(kept);
     return out.commit();
 }

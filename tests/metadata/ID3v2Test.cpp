@@ -694,6 +694,26 @@ TEST(ID3v2Write, PermissionsArePreservedAndReadOnlyIsCleared)
     }
 }
 
+// A rewrite by rename hands the song to whoever ran it unless it is given
+// back: owner and group stay (another user's song when run as root, the
+// process's own otherwise).
+TEST(ID3v2Write, ARebuildKeepsTheOwnerAndGroup)
+{
+    TempDir dir;
+    const QString file = dir.write("song.mp3", Audio(300));
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner, group), 0);
+    TID3v2 tag;
+    tag.SetTitle("Title");
+    ASSERT_TRUE(tag.SaveToFile(file));
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+}
+
 TEST(ID3v2Write, MissingFileIsNotCreated)
 {
     TempDir dir;
