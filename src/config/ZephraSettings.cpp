@@ -113,6 +113,7 @@ void TZephraSettings::ReadApplicationKeys()
     m_songPadding = qBound(0, ini.readInteger(kRecorder, QStringLiteral("SongPadding"), 4), 30);
     m_maxSongMinutes = qMax(1, ini.readInteger(kRecorder, QStringLiteral("MaxSongMinutes"), 15));
     m_cutSearchSeconds = qBound(0, ini.readInteger(kRecorder, QStringLiteral("CutSearchSeconds"), 6), 30);
+    m_openTimeout = qBound(1, ini.readInteger(kRecorder, QStringLiteral("OpenTimeout"), 15), 300);
     m_netBuffer = ini.readInteger(kRecorder, QStringLiteral("NetBuffer"), 5000);
     m_autoLogin = ini.readBool(kLogin, QStringLiteral("AutoLogin"), false);
     m_loginName = ini.readString(kLogin, QStringLiteral("Name"), QString());
@@ -203,6 +204,10 @@ void TZephraSettings::SetStillness(int value) { Store(m_stillness, value, kRecor
 void TZephraSettings::SetSongPadding(int value)
 {
     Store(m_songPadding, value, kRecorder, QStringLiteral("SongPadding"));
+}
+void TZephraSettings::SetOpenTimeout(int value)
+{
+    Store(m_openTimeout, value, kRecorder, QStringLiteral("OpenTimeout"));
 }
 void TZephraSettings::SetCutSearchSeconds(int value)
 {
@@ -310,6 +315,7 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("SongPadding"), m_songPadding},
         {QStringLiteral("MaxSongMinutes"), m_maxSongMinutes},
         {QStringLiteral("CutSearchSeconds"), m_cutSearchSeconds},
+        {QStringLiteral("OpenTimeout"), m_openTimeout},
         {QStringLiteral("NetBuffer"), m_netBuffer},
         {QStringLiteral("AutoLogin"), m_autoLogin},
         {QStringLiteral("LoginName"), m_loginName},

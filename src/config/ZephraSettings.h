@@ -55,6 +55,9 @@ public:
     // Seconds before and after a title announcement in which a song's cut
     // looks for the quiet gap between two songs.
     int CutSearchSeconds() const { return m_cutSearchSeconds; }
+    // Seconds a station may take to open as a whole (redirects, headers,
+    // finding the audio) before it is given up.
+    int OpenTimeout() const { return m_openTimeout; }
     int NetBuffer() const { return m_netBuffer; }
     bool AutoLogin() const { return m_autoLogin; }
     const QString &LoginName() const { return m_loginName; }
@@ -116,6 +119,7 @@ public:
     void SetSongPadding(int value);
     void SetMaxSongMinutes(int value);
     void SetCutSearchSeconds(int value);
+    void SetOpenTimeout(int value);
     void SetNetBuffer(int value);
     void SetAutoLogin(bool value);
     void SetLoginName(const QString &value);
@@ -192,6 +196,7 @@ private:
     int m_songPadding = 4;
     int m_maxSongMinutes = 15;
     int m_cutSearchSeconds = 6;
+    int m_openTimeout = 15;
     int m_netBuffer = 5000;
     bool m_autoLogin = false;
     QString m_loginName, m_loginPassword;

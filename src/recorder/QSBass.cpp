@@ -350,6 +350,7 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
     }
     engine::NetOptions options;
     options.bufferMs = NetBufferMs;
+    options.openTimeoutMs = OpenTimeoutMs;
     auto decoder = engine::OpenUrlDecoder(path, OutputSampleRate(), OutputChannels(), options, callbacks);
     if (!decoder) {
         DoError();

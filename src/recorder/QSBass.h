@@ -140,6 +140,9 @@ public:
     int SilenceLimit = 2000;
     bool AutoStartOnSound = true;
     int NetBufferMs = 5000;
+    // Opening a network stream as a whole (redirects, headers, finding the
+    // audio) must finish in this time; 0 for no limit.
+    int OpenTimeoutMs = 15000;
     QString EncoderCommand;
     QString EncoderOptions;
     QString RecordPath;

@@ -45,6 +45,8 @@ RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *
     m_radio->Player().SetProgramDir(Settings().ProgramDir());
     if (!Settings().LameProgram().isEmpty())
         m_radio->Player().EncoderProgram = Settings().LameProgram();
+    // A station that does not get going in time must not hold the cycle.
+    m_radio->Player().OpenTimeoutMs = Settings().OpenTimeout() * 1000;
     AttachRadio();
     if (m_radio->BassReady())
         AttachPlayer();

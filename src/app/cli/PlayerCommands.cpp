@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -54,6 +55,27 @@ bool secondsOption(const Options &options, double &seconds)
     return ok && seconds >= 0;
 }
 
+// --seconds bounds the whole run, the opening of the station included.
+class RunLimit {
+public:
+    explicit RunLimit(double seconds)
+        : m_seconds(seconds)
+    {
+        m_clock.start();
+    }
+    // The opening may take no longer than the whole run may.
+    int OpenTimeoutMs(int playerLimit) const
+    {
+        return m_seconds > 0 ? qMin(playerLimit, qMax(1, int(m_seconds * 1000))) : playerLimit;
+    }
+    // What is left of the run for the loop (0: no limit).
+    double Left() const { return m_seconds > 0 ? qMax(0.001, m_seconds - m_clock.elapsed() / 1000.0) : 0.0; }
+
+private:
+    double m_seconds;
+    QElapsedTimer m_clock;
+};
+
 // Runs the event loop until quit is called or the given seconds pass (0: no limit).
 void runFor(QEventLoop &loop, double seconds)
 {
@@ -74,7 +96,7 @@ void reportErrors(TQSBASSPlayer &player, bool &failed)
 // Records a station the way the catcher does, through the recording session
 // and its rules, with settings of its own: the folder and bit rate from the
 // command line, "no sound" as the output, no limit but the caller's.
-int recordWithSession(const QString &source, const QString &folder, int rateIndex, double seconds)
+int recordWithSession(const QString &source, const QString &folder, int rateIndex, const RunLimit &limit)
 {
     QTemporaryDir temp;
     const QString ini = temp.filePath(QStringLiteral("record.ini"));
@@ -98,6 +120,7 @@ int recordWithSession(const QString &source, const QString &folder, int rateInde
     }
 
     RecordingSession session(std::make_unique<TNullMixer>());
+    session.Radio().Player().OpenTimeoutMs = limit.OpenTimeoutMs(session.Radio().Player().OpenTimeoutMs);
     session.Stations().Add(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")),
         QStringLiteral("Recording"), source);
     session.Stations().Select(0);
@@ -114,7 +137,7 @@ int recordWithSession(const QString &source, const QString &folder, int rateInde
         return ExitFailure;
     }
     if (!finished)
-        runFor(loop, seconds);
+        runFor(loop, limit.Left());
     // Time is up: the song so far is complete, as when the member stops.
     if (!finished)
         session.FinishSong();
@@ -163,7 +186,9 @@ int PlayCommand(const QStringList &args)
         Err() << "play: " << source << ": no such file\n";
         return ExitFailure;
     }
+    const RunLimit limit(seconds);
     TQSBASSPlayer player;
+    player.OpenTimeoutMs = limit.OpenTimeoutMs(player.OpenTimeoutMs);
     bool failed = false;
     reportErrors(player, failed);
     const int device = options.values.value(QStringLiteral("device"), QStringLiteral("0")).toInt();
@@ -192,7 +217,7 @@ int PlayCommand(const QStringList &args)
             Err() << "play: " << source << ": cannot be played\n";
         return ExitFailure;
     }
-    runFor(loop, seconds);
+    runFor(loop, limit.Left());
     player.OnStateChange = nullptr;
     player.Stop();
     // A station that drops after playing is reported, but it did play.
@@ -229,11 +254,13 @@ int RecordCommand(const QStringList &args)
     }
 
     const QString source = options.positional.first();
+    const RunLimit limit(seconds);
     if (mode == QLatin1String("encode"))
-        return recordWithSession(source, folder, int(rate - std::begin(rates)), seconds);
+        return recordWithSession(source, folder, int(rate - std::begin(rates)), limit);
 
     // A raw copy of the stream, split at its title announcements.
     TQSBASSPlayer player;
+    player.OpenTimeoutMs = limit.OpenTimeoutMs(player.OpenTimeoutMs);
     bool failed = false;
     reportErrors(player, failed);
     player.SelectOutputDevice(0);
@@ -266,7 +293,7 @@ int RecordCommand(const QStringList &args)
     }
     player.CopyState = 1;
     player.Play();
-    runFor(loop, seconds);
+    runFor(loop, limit.Left());
     player.OnStateChange = nullptr;
     // A station that goes away ends the recording; what was recorded stays.
     const QString last = player.CopyFile;

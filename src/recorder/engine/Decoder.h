@@ -17,6 +17,11 @@ struct NetOptions {
     int connectTimeoutMs = 10000;
     // A stream that sends nothing for this long is given up (Timeout).
     int stallTimeoutMs = 10000;
+    // Opening as a whole (redirects, the response head, finding the audio
+    // format) must finish in this time, so that a station trickling bytes
+    // that are not audio, or chaining slow redirects, is given up (Timeout).
+    // 0: no overall limit.
+    int openTimeoutMs = 15000;
     // Check https certificates. Only tests against a local server with a
     // self-made certificate turn this off.
     bool verifyTls = true;

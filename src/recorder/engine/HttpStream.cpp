@@ -429,8 +429,11 @@ bool HttpStream::Start()
     m_thread = std::thread([this] { RunThread(); });
     // The worker keeps to its own timeouts; this bound only guards against a
     // worker that got stuck for some other reason.
-    const auto limit
+    auto limit
         = Clock::now() + std::chrono::milliseconds(qint64(m_options.connectTimeoutMs) * 2 * (kMaxRedirects + 1) + 5000);
+    // Redirects and the response head together must fit the opening's time.
+    if (m_options.openTimeoutMs > 0)
+        limit = std::min(limit, Clock::now() + std::chrono::milliseconds(m_options.openTimeoutMs));
     std::unique_lock lock(m_mutex);
     if (!m_changed.wait_until(lock, limit, [this] { return m_headState != HeadState::Pending || m_aborted; })) {
         lock.unlock();

@@ -42,6 +42,8 @@ std::unique_ptr<UrlDecoder> UrlDecoder::Open(
     const QString scheme = QUrl(url).scheme().toLower();
     std::unique_ptr<UrlDecoder> decoder(new UrlDecoder);
     decoder->m_stallTimeoutMs = options.stallTimeoutMs;
+    if (options.openTimeoutMs > 0)
+        decoder->m_openDeadlineMs = NowMs() + options.openTimeoutMs;
     bool ok = false;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         ok = decoder->OpenHttp(url, sampleRate, channels, options, callbacks);
@@ -52,6 +54,7 @@ std::unique_ptr<UrlDecoder> UrlDecoder::Open(
         SetLastError(EngineError::Format, QStringLiteral("unsupported address %1").arg(url));
     if (!ok)
         return nullptr;
+    decoder->m_openDeadlineMs = 0;
     return decoder;
 }
 
@@ -89,7 +92,9 @@ bool UrlDecoder::OpenHttp(
     if (err < 0) {
         EngineError error;
         QString detail;
-        if (m_http->Failure(error, detail))
+        if (m_timedOut)
+            SetLastError(EngineError::Timeout, QStringLiteral("no audio from %1 in time").arg(url));
+        else if (m_http->Failure(error, detail))
             SetLastError(error, detail);
         else
             SetLastError(EngineError::Format, QStringLiteral("%1 sends no audio FFmpeg knows").arg(url));
@@ -98,8 +103,11 @@ bool UrlDecoder::OpenHttp(
     HttpStream *http = m_http.get();
     m_reader = std::make_unique<MediaReader>(format, sampleRate, channels,
         [http](EngineError &error, QString &detail) { return http->Failure(error, detail); });
-    if (!m_reader->Start(true, kPrimeByteLimit))
+    if (!m_reader->Start(true, kPrimeByteLimit)) {
+        if (m_timedOut)
+            SetLastError(EngineError::Timeout, QStringLiteral("no audio from %1 in time").arg(url));
         return false;
+    }
     // A file on a web server has a length; a radio stream has none, whatever
     // FFmpeg guesses from the bit rate.
     m_length = info.live || info.contentLength < 0 ? -1 : m_reader->LengthSeconds();
@@ -174,7 +182,16 @@ UrlDecoder::~UrlDecoder()
 
 int UrlDecoder::ReadPacket(void *self, uint8_t *buffer, int size)
 {
-    return static_cast<UrlDecoder *>(self)->m_http->ReadBytes(buffer, size);
+    auto *decoder = static_cast<UrlDecoder *>(self);
+    // FFmpeg does not ask the interrupt callback between reads of a reader
+    // of our own while it probes, so the opening's deadline is kept here: a
+    // station trickling bytes that are not audio never stalls.
+    const qint64 openDeadline = decoder->m_openDeadlineMs.load();
+    if (openDeadline > 0 && NowMs() > openDeadline) {
+        decoder->m_timedOut = true;
+        return AVERROR_EXIT;
+    }
+    return decoder->m_http->ReadBytes(buffer, size);
 }
 
 int64_t UrlDecoder::SeekPacket(void *self, int64_t, int whence)
@@ -195,6 +212,11 @@ int UrlDecoder::Interrupted(void *self)
     auto *decoder = static_cast<UrlDecoder *>(self);
     if (decoder->m_aborted.load())
         return 1;
+    const qint64 openDeadline = decoder->m_openDeadlineMs.load();
+    if (openDeadline > 0 && NowMs() > openDeadline) {
+        decoder->m_timedOut = true;
+        return 1;
+    }
     if (!decoder->m_http && NowMs() > decoder->m_deadlineMs.load()) {
         decoder->m_timedOut = true;
         return 1;

@@ -55,6 +55,7 @@ private:
     std::atomic<bool> m_aborted {false};
     // FFmpeg's own protocols: blocking calls give up after this moment.
     std::atomic<qint64> m_deadlineMs {0};
+    std::atomic<qint64> m_openDeadlineMs {0}; // while opening: when it must be done, 0 none
     std::atomic<bool> m_timedOut {false};
     int m_stallTimeoutMs = 10000;
 

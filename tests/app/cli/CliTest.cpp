@@ -1,4 +1,5 @@
 #include "config/PathHelpers.h"
+#include "recorder/engine/EngineTestKit.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
 #include "support/TestRadioServer.h"
@@ -329,4 +330,25 @@ TEST(Cli, FifosAreRefusedInsteadOfWaitedFor)
     const CliRun play = cli({"play", fifo});
     EXPECT_EQ(play.code, 1);
     EXPECT_LT(timer.elapsed(), 15000) << "nothing waited for a writer";
+}
+
+// --seconds bounds the whole run, also when the station never gets going:
+// bytes that are not audio, trickling in.
+TEST(CliPlayer, SecondsBoundTheWholeRunOnAJunkStation)
+{
+    wc::test::MiniServer trickle([](wc::test::MiniServer::Connection &c) {
+        c.Send("ICY 200 OK\r\nicy-name: Junk\r\ncontent-type: audio/mpeg\r\n\r\n");
+        while (!c.Stopping() && c.Send(QByteArray(200, '\x01')))
+            c.Idle(100);
+    });
+    wc::test::TempDir dir;
+    for (const QStringList &args : {QStringList {"record", trickle.Url("/"), "--dir", dir.path(), "--seconds", "3"},
+             QStringList {"record", trickle.Url("/"), "--mode", "copy", "--dir", dir.path(), "--seconds", "3"},
+             QStringList {"play", trickle.Url("/"), "--seconds", "3"}}) {
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.code, 1) << args.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_LT(timer.elapsed(), 8000) << args.join(' ').toStdString();
+    }
 }

@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 #include "support/TestRadioServer.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -221,6 +223,26 @@ TEST(UrlDecoder, FailuresToOpenSayWhy)
                                         << LastErrorDetail().toStdString();
         EXPECT_LE(log.Ends(), 1);
     }
+}
+
+// A station that trickles bytes that are not audio never stalls, so only the
+// overall deadline of the opening ends it (before: minutes of probing).
+TEST(UrlDecoder, OpeningHasOneDeadlineForRedirectsHeadersAndTheFormat)
+{
+    MiniServer trickle([](MiniServer::Connection &c) {
+        c.Send("ICY 200 OK\r\nicy-name: Junk\r\ncontent-type: audio/mpeg\r\n\r\n");
+        while (!c.Stopping() && c.Send(QByteArray(200, '\x01')))
+            c.Idle(100); // 2 KB/s, no frame sync anywhere
+    });
+    NetOptions options = Quick();
+    options.openTimeoutMs = 2000;
+    NetLog log;
+    QElapsedTimer timer;
+    timer.start();
+    ClearLastError();
+    EXPECT_EQ(OpenUrlDecoder(trickle.Url(QStringLiteral("/")), 44100, 2, options, log.Callbacks()), nullptr);
+    EXPECT_EQ(LastError(), EngineError::Timeout) << ErrorName(LastError()) << " " << LastErrorDetail().toStdString();
+    EXPECT_LT(timer.elapsed(), 6000);
 }
 
 TEST(UrlDecoder, StallsAndDropsEndReadingWithTheReason)
