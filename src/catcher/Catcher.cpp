@@ -33,6 +33,11 @@ void Catcher::ConnectSession()
     RecordingSession *session = m_session.get();
     connect(session, &RecordingSession::stationTuned, this, &Catcher::stationTuned);
     connect(session, &RecordingSession::songExists, this, &Catcher::songExists);
+    connect(session, &RecordingSession::stationFailed, this, [this](const QString &reason) {
+        const TQSRadioList &stations = m_session->Stations();
+        emit failure(QStringLiteral("%1 - %2 (%3): %4")
+                         .arg(stations.StationAuthor(), stations.StationTitle(), stations.StationURL(), reason));
+    });
     connect(session, &RecordingSession::recordingStarted, this, [this](const QString &file) {
         RadioPlaying = true;
         emit recordingStarted(file);

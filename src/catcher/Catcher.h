@@ -103,6 +103,9 @@ signals:
     // outcome: RecordingFiler::Outcome.
     void songFiled(int outcome, const QString &file, int seconds);
     void radioIdle();
+    // Something went wrong that the member should hear of (a station that
+    // cannot be opened or drops, a recording that cannot be written).
+    void failure(const QString &text);
 
 private:
     void Download(const QString &url);

@@ -151,7 +151,12 @@ void RecordingSession::AttachRadio()
         }
     };
     radio.OnSamplerate = [this](TQSRadioPlayerType, int rate, bool stereo) { emit sampleRateChanged(rate, stereo); };
-    radio.OnError = [this](TQSRadioPlayerType, const QString &) { FinishSong(); };
+    radio.OnError = [this](TQSRadioPlayerType, const QString &reason) {
+        // Never a silent skip: the owner hears why, then gets what there is.
+        if (m_tuned || !m_recordFile.isEmpty())
+            emit stationFailed(reason);
+        FinishSong();
+    };
     radio.OnStreamTitle = [this](const QString &announcement) {
         if (m_streamRecording)
             m_boundaries.Announcement(AnnouncementTime(), announcement);

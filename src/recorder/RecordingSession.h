@@ -91,6 +91,10 @@ signals:
     void recordingStarted(const QString &file);
     void recordingDiscarded(const QString &file);
     void stationTuned(const QString &artist, const QString &title, const QString &url);
+    // The station or the recording failed (cannot be opened, dropped, the
+    // recording file cannot be created): what was recorded is handed on as
+    // a finished song right after.
+    void stationFailed(const QString &reason);
     // What the panel shows.
     void artistChanged(const QString &text);
     void titleChanged(const QString &text);

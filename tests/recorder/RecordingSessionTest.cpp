@@ -97,3 +97,17 @@ TEST_F(RecordingSessionTest, TheLongestRecordingEndsItOnThePlaylistRouteToo)
     ASSERT_TRUE(done) << "ended by the longest recording";
     EXPECT_FALSE(session->Radio().Busy());
 }
+
+TEST_F(RecordingSessionTest, AStationThatCannotBeOpenedIsToldNotSkippedSilently)
+{
+    QStringList failures;
+    QObject::connect(
+        session.get(), &RecordingSession::stationFailed, [&failures](const QString &reason) { failures << reason; });
+    session->Stations().Add("Alpha", "Wish Band", radio.Url("/missing"));
+    session->Stations().Select(0);
+    EXPECT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Failed);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures.first().isEmpty());
+    EXPECT_TRUE(done) << "the catcher hears the station is done";
+    EXPECT_FALSE(session->Radio().Busy());
+}

@@ -135,6 +135,7 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
             }
             printer.Print(outcomeName(kind), text, fields);
         });
+    QObject::connect(&catcher, &Catcher::failure, [&printer](const QString &text) { printer.Error(text); });
     QObject::connect(&catcher, &Catcher::signedOut,
         [&printer] { printer.Print(QStringLiteral("signed-out"), QStringLiteral("the service ended the sign-in")); });
 }

@@ -375,6 +375,7 @@ void TFormStart::ConnectCatcher()
     connect(catcher, &wc::Catcher::wishListLoaded, this, &TFormStart::ShowSearchAnimation);
     connect(catcher, &wc::Catcher::recordingStarted, this, &TFormStart::ShowRadioAnimation);
     connect(catcher, &wc::Catcher::radioIdle, this, &TFormStart::RadioIdle);
+    connect(catcher, &wc::Catcher::failure, m_statusText, &QLabel::setText);
     connect(catcher, &wc::Catcher::songFiled, this, [this](int outcome, const QString &file, int) {
         SongFiled(file);
         if (RecordingFiler::Outcome(outcome) == RecordingFiler::Outcome::TagsFailed)
