@@ -399,7 +399,7 @@ void TPlayList::LoadFromStrings(const QStringList &lines)
         Select(0);
 }
 
-void TPlayList::SaveToFile(const QString &fileName)
+bool TPlayList::SaveToFile(const QString &fileName)
 {
     QByteArray out;
     for (int i = 0; i < Count(); ++i) {
@@ -408,11 +408,10 @@ void TPlayList::SaveToFile(const QString &fileName)
         out += "\r\n";
     }
     QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(out);
-        file.commit();
-    }
-    Modified = false;
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit();
+    if (saved)
+        Modified = false;
+    return saved;
 }
 
 void TPlayList::SetFileName(const QString &fileName)

@@ -89,7 +89,10 @@ public:
     void MoveEntry(int fromIndex, int toIndex);
     void LoadFromFile(const QString &fileName);
     void LoadFromStrings(const QStringList &lines);
-    void SaveToFile(const QString &fileName);
+    // Writes the list beside the old file and renames it into place, so the
+    // old list or the complete new one is there at every moment. False when
+    // the list could not be written; Modified then stays as it was.
+    bool SaveToFile(const QString &fileName);
     void SetFileName(const QString &fileName);
     void AttachStrings(QStringList *list) { m_strings = list; }
     QStringList *Strings() const { return m_strings; }

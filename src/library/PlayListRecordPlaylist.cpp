@@ -1,7 +1,5 @@
 #include "library/PlayListRecordPlaylist.h"
 
-#include <QFileInfo>
-
 namespace wc {
 
 void PlayListRecordPlaylist::Clear() { m_list.Clear(); }
@@ -12,11 +10,7 @@ bool PlayListRecordPlaylist::LoadFromFile(const QString &path)
     return !m_list.FileName().isEmpty();
 }
 
-bool PlayListRecordPlaylist::SaveToFile(const QString &path)
-{
-    m_list.SaveToFile(path);
-    return QFileInfo::exists(path);
-}
+bool PlayListRecordPlaylist::SaveToFile(const QString &path) { return m_list.SaveToFile(path); }
 
 bool PlayListRecordPlaylist::AddFile(const QString &path) { return m_list.AddFile(path) >= 0; }
 

@@ -5,6 +5,7 @@
 #include "metadata/MPEGaudio.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -330,4 +331,23 @@ TEST(PlayList, WriteTagsReportsAFailedWrite)
     analyser.LoadFromFile(song);
     EXPECT_EQ(analyser.ID3v2().Title(), "Old");
     EXPECT_FALSE(wc::WriteTags("A", "T", "", "", "", "", dir.file("missing.mp3"), ""));
+}
+
+// A list that cannot be written says so and stays modified; the old file is
+// left as it was.
+TEST(PlayList, AFailedSaveIsReportedAndKeepsTheOldFile)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("song.mp3"), 5);
+    wc::TPlayList list;
+    ASSERT_GE(list.AddFile(song), 0);
+    list.Modified = true;
+    EXPECT_FALSE(list.SaveToFile(dir.file("no such folder/list.m3u")));
+    EXPECT_TRUE(list.Modified);
+    const QString path = dir.write("list.m3u", "old\r\n");
+    EXPECT_TRUE(list.SaveToFile(path));
+    EXPECT_FALSE(list.Modified);
+    EXPECT_EQ(TempDir::read(path), song.toUtf8() + "\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.m3u", "song.mp3"}))
+        << "no stray temporary file";
 }
