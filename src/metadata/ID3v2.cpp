@@ -7,7 +7,6 @@
 #include "metadata/ID3v2Frames.h"
 #include "metadata/ID3v2Text.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -152,32 +151,20 @@ bool TID3v2::SaveToFile(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
         return false;
+    // Stays open until the new tag is written: the frames that go over into
+    // it are copied from here, and only then (loading stays quick however
+    // large the pictures are).
+    QFile song(fileName);
+    if (!OpenRegularFile(song, QIODevice::ReadOnly))
+        return false;
     TagHeader header;
-    QByteArray carried;
-    {
-        QFile song(fileName);
-        if (!song.open(QIODevice::ReadOnly))
-            return false;
-        if (!ReadHeader(song, header))
-            header = {};
-        if (header.present && header.size > 0 && IsReadableVersion(header.version)) {
-            // Frames that go over into the new tag are read whole, and only
-            // now: loading stays quick however large the pictures are.
-            if (!song.seek(0))
-                return false;
-            QByteArray oldTag = song.read(header.size);
-            if (oldTag.size() != header.size)
-                return false;
-            QBuffer buffer(&oldTag);
-            buffer.open(QIODevice::ReadOnly);
-            carried = CarriedFrames(buffer, header);
-        }
-    }
+    if (!ReadHeader(song, header))
+        header = {};
 
-    QByteArray frames;
+    TagBody frames;
     const auto text = [&frames](Slot slot, const QString &value) {
         if (!value.isEmpty())
-            frames += FrameBytes(SlotId(slot, 3), TextFrameData(value));
+            frames.Append(FrameBytes(SlotId(slot, 3), TextFrameData(value)));
     };
     text(Slot::Title, FTitle);
     text(Slot::Artist, FArtist);
@@ -187,14 +174,15 @@ bool TID3v2::SaveToFile(const QString &fileName)
     text(Slot::Year, FYear);
     text(Slot::Genre, FGenre);
     if (!FComment.isEmpty())
-        frames += FrameBytes("COMM", CommentFrameData(FComment));
+        frames.Append(FrameBytes("COMM", CommentFrameData(FComment)));
     text(Slot::Composer, FComposer);
     text(Slot::Encoder, FEncoder);
     text(Slot::Rights, FRights);
     text(Slot::Language, FLanguage);
     if (!FLink.isEmpty())
-        frames += FrameBytes("WXXX", LinkFrameData(FLink));
-    frames += carried;
+        frames.Append(FrameBytes("WXXX", LinkFrameData(FLink)));
+    if (header.present && header.size > 0 && IsReadableVersion(header.version))
+        frames.Append(CarriedFrames(song, header));
 
     return ID3v2FileWriter(fileName).Write(frames, header.present ? header.size : 0);
 }

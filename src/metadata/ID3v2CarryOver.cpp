@@ -1,13 +1,16 @@
 #include "metadata/ID3v2CarryOver.h"
 
 #include "metadata/ID3v2Bytes.h"
+#include "metadata/ID3v2FrameArea.h"
 #include "metadata/ID3v2Text.h"
 
 #include <QIODevice>
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace wc::id3v2 {
@@ -223,44 +226,159 @@ bool AllDigits(const QString &text)
     return !text.isEmpty();
 }
 
+// A frame's data as the new tag takes it over: on the frame area itself, or,
+// where a 2.4 frame carries its own unsynchronisation, on a view that undoes
+// it.
+struct FrameData {
+    std::shared_ptr<const FrameArea> area;
+    qint64 from = 0;
+    qint64 length = 0;
+};
+
+FrameData DataOf(
+    const std::shared_ptr<const FrameArea> &area, QIODevice &song, const RawFrame &frame, const TagHeader &header)
+{
+    if (!NeedsResynchronising(frame, header))
+        return {area, frame.dataPos, frame.dataSize};
+    auto view = FrameArea::Resynchronised(song, kHeaderSize + frame.dataPos, frame.dataSize);
+    const qint64 length = view->Length();
+    return {std::move(view), 0, length};
+}
+
+// Frames come over in blocks: only their start is converted in memory, and
+// when the conversion leaves the rest as it was (new prefix bytes, a text
+// re-encoded before a picture), the rest is copied from the old tag as the
+// new one is written.
+class Carrier {
+public:
+    Carrier(QIODevice &song, const TagHeader &header, std::shared_ptr<const FrameArea> area)
+        : m_song(song)
+        , m_header(header)
+        , m_area(std::move(area))
+    {
+    }
+
+    // The frame's data read whole, for frames whose content is needed.
+    DissectedFrame DissectWhole(const RawFrame &frame) const
+    {
+        const FrameData data = DataOf(m_area, m_song, frame, m_header);
+        RawFrame whole = frame;
+        whole.data = data.area->Read(data.from, data.length);
+        whole.resynchronised = data.area != m_area;
+        return Dissect(whole, m_header);
+    }
+
+    // Appends the frame in its 2.3 form to `body`; false when it has none.
+    bool Carry(const RawFrame &frame, TagBody &body) const
+    {
+        const FrameData data = DataOf(m_area, m_song, frame, m_header);
+        RawFrame head = frame;
+        head.data = data.area->Read(data.from, qMin(kHeadBytes, data.length));
+        head.resynchronised = data.area != m_area;
+        if (head.data.size() != qMin(kHeadBytes, data.length))
+            return false;
+        const auto converted = ConvertFrame(head, Dissect(head, m_header), m_header);
+        if (!converted)
+            return false;
+        const qint64 rest = data.length - head.data.size();
+        const QByteArray &start = head.data;
+        const bool restUnchanged
+            = rest == 0 || converted->data.endsWith(start.right(qMin<qsizetype>(kTailCheck, start.size())));
+        if (rest > 0 && !restUnchanged)
+            return CarryWhole(frame, data, body);
+        body.Append(
+            FrameHeaderBytes(converted->id, converted->data.size() + rest, converted->status, converted->format));
+        if (converted->data == start) {
+            body.AppendFrom(data.area, data.from, data.length); // taken over as it was
+        } else {
+            body.Append(converted->data);
+            body.AppendFrom(data.area, data.from + start.size(), rest);
+        }
+        return true;
+    }
+
+    // The 2.3 data of a frame whose content moves into another frame.
+    std::optional<QByteArray> ConvertedData(const RawFrame &frame, const QByteArray &renamed) const
+    {
+        RawFrame whole = frame;
+        whole.id = renamed;
+        const FrameData data = DataOf(m_area, m_song, frame, m_header);
+        whole.data = data.area->Read(data.from, data.length);
+        whole.resynchronised = data.area != m_area;
+        const auto converted = ConvertFrame(whole, Dissect(whole, m_header), m_header);
+        if (!converted)
+            return std::nullopt;
+        return converted->data;
+    }
+
+private:
+    // Frames are taken whole from 64 KiB on; the last KiB of the start
+    // tells whether the conversion left the rest alone.
+    static constexpr qint64 kHeadBytes = 64 * 1024;
+    static constexpr qsizetype kTailCheck = 1024;
+
+    bool CarryWhole(const RawFrame &frame, const FrameData &data, TagBody &body) const
+    {
+        RawFrame whole = frame;
+        whole.data = data.area->Read(data.from, data.length);
+        whole.resynchronised = data.area != m_area;
+        if (whole.data.size() != data.length)
+            return false;
+        const auto converted = ConvertFrame(whole, Dissect(whole, m_header), m_header);
+        if (!converted)
+            return false;
+        body.Append(FrameBytes(converted->id, converted->data, converted->status, converted->format));
+        return true;
+    }
+
+    QIODevice &m_song;
+    const TagHeader &m_header;
+    std::shared_ptr<const FrameArea> m_area;
+};
+
+// Which frames the fields replace: the written slots, and of the comment and
+// link frames those the fields came from (other described ones stay). Frames
+// are named by where their data starts.
+std::set<qint64> ManagedFrames(const FrameArea &area, const TagHeader &header)
+{
+    std::set<qint64> managed;
+    std::vector<qint64> comments, links;
+    std::vector<QByteArray> commentContents, linkContents;
+    WalkFrames(
+        area, header, kFrameReadLimit, [](const QByteArray &) { return true; },
+        [&](RawFrame &&frame) {
+            const std::optional<Slot> slot = SlotOf(frame.id, header.version);
+            if (!slot || !IsWrittenSlot(*slot))
+                return;
+            if (*slot != Slot::Comment && *slot != Slot::Link) {
+                managed.insert(frame.dataPos);
+                return;
+            }
+            const DissectedFrame dissected = Dissect(frame, header);
+            if (!dissected.Readable())
+                return;
+            const bool comment = *slot == Slot::Comment;
+            (comment ? comments : links).push_back(frame.dataPos);
+            (comment ? commentContents : linkContents).push_back(dissected.body.left(kFrameReadLimit));
+        });
+    for (const size_t k : UserDescribedFrames(commentContents, true))
+        managed.insert(comments[k]);
+    for (const size_t k : UserDescribedFrames(linkContents, false))
+        managed.insert(links[k]);
+    return managed;
+}
+
 } // namespace
 
-// The managed frames are left out: the new tag writes them from the fields.
-QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header)
+TagBody CarriedFrames(QIODevice &song, const TagHeader &header)
 {
-    std::vector<RawFrame> frames;
-    WalkFrames(
-        oldTag, header, -1, [](const QByteArray &) { return true; },
-        [&frames](RawFrame &&frame) { frames.push_back(std::move(frame)); });
+    TagBody carried;
+    const auto area = OpenFrameArea(song, header);
+    if (!area)
+        return carried;
+    const std::set<qint64> managed = ManagedFrames(*area, header);
+    const Carrier carrier(song, header, area);
 
-    std::vector<DissectedFrame> dissected;
-    dissected.reserve(frames.size());
-    for (const RawFrame &frame : frames)
-        dissected.push_back(Dissect(frame, header));
-
-    // The comment and link frames the fields came from; other described
-    // ones stay.
-    std::vector<bool> managed(frames.size(), false);
-    for (const Slot slot : {Slot::Comment, Slot::Link}) {
-        const QByteArray id = SlotId(slot, header.version);
-        std::vector<size_t> where;
-        std::vector<QByteArray> contents;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i].id == id && dissected[i].Readable()) {
-                where.push_back(i);
-                contents.push_back(dissected[i].body.left(kFrameReadLimit));
-            }
-        }
-        for (const size_t k : UserDescribedFrames(contents, slot == Slot::Comment))
-            managed[where[k]] = true;
-    }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const std::optional<Slot> slot = SlotOf(frames[i].id, header.version);
-        if (slot && IsWrittenSlot(*slot) && *slot != Slot::Comment && *slot != Slot::Link)
-            managed[i] = true;
-    }
-
-    QByteArray carried;
     std::vector<QByteArray> carriedIds;
     // 2.4 frames whose content moves into differently shaped 2.3 frames;
     // added after the others unless the old tag had those frames itself.
@@ -268,39 +386,36 @@ QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header)
     std::optional<QByteArray> people;
     std::optional<QByteArray> musicians;
     QString originalYear;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (managed[i])
-            continue;
-        const RawFrame &frame = frames[i];
-        if (header.version >= 3) {
-            const bool readable = dissected[i].Readable();
-            if (frame.id == "TDRC") {
-                if (readable)
-                    recordingTime = PlainContent(dissected[i].body);
-                continue;
-            }
-            if (frame.id == "TDOR") {
-                if (readable)
-                    originalYear = PlainContent(dissected[i].body).left(4);
-                continue;
-            }
-            if (frame.id == "TIPL" || frame.id == "TMCL") {
-                if (readable) {
-                    RawFrame renamed = frame;
-                    renamed.id = "IPLS";
-                    const auto converted = ConvertFrame(renamed, dissected[i], header);
-                    if (converted)
-                        (frame.id == "TIPL" ? people : musicians) = converted->data;
+    WalkFrames(
+        *area, header, 0, [](const QByteArray &) { return true; },
+        [&](RawFrame &&frame) {
+            if (managed.count(frame.dataPos))
+                return;
+            if (header.version >= 3) {
+                if (frame.id == "TDRC" || frame.id == "TDOR") {
+                    const DissectedFrame dissected = carrier.DissectWhole(frame);
+                    if (!dissected.Readable())
+                        return;
+                    if (frame.id == "TDRC")
+                        recordingTime = PlainContent(dissected.body);
+                    else
+                        originalYear = PlainContent(dissected.body).left(4);
+                    return;
                 }
-                continue;
+                if (frame.id == "TIPL" || frame.id == "TMCL") {
+                    if (!carrier.DissectWhole(frame).Readable())
+                        return;
+                    if (const auto converted = carrier.ConvertedData(frame, "IPLS"))
+                        (frame.id == "TIPL" ? people : musicians) = *converted;
+                    return;
+                }
             }
-        }
-        const auto converted = ConvertFrame(frame, dissected[i], header);
-        if (!converted)
-            continue;
-        carried += FrameBytes(converted->id, converted->data, converted->status, converted->format);
-        carriedIds.push_back(converted->id);
-    }
+            TagBody one;
+            if (!carrier.Carry(frame, one))
+                return;
+            carried.Append(one);
+            carriedIds.push_back(V23Id(frame.id, header.version));
+        });
 
     const auto has = [&carriedIds](const char *id) {
         return std::find(carriedIds.begin(), carriedIds.end(), QByteArray(id)) != carriedIds.end();
@@ -308,7 +423,7 @@ QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header)
     const auto add = [&](const char *id, const QByteArray &data) {
         if (has(id))
             return;
-        carried += FrameBytes(id, data);
+        carried.Append(FrameBytes(id, data));
         carriedIds.push_back(id);
     };
     // The year of a 2.4 recording time is the year field; the rest of it

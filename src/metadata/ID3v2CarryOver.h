@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/ID3v2Frames.h"
+#include "metadata/ID3v2TagBody.h"
 
 #include <QByteArray>
 
@@ -12,8 +13,9 @@ class QIODevice;
 // no 2.3 equivalent or asks to go when the tag changes.
 namespace wc::id3v2 {
 
-// The carried frames as whole 2.3 frames, in tag order. `oldTag` holds the
-// whole old tag (frames read here are read in full, pictures too).
-QByteArray CarriedFrames(QIODevice &oldTag, const TagHeader &header);
+// The carried frames as whole 2.3 frames, in tag order, read from the tag at
+// the start of `song`. Large frames are referred to, not read: `song` must
+// stay open and unchanged until the body is written.
+TagBody CarriedFrames(QIODevice &song, const TagHeader &header);
 
 } // namespace wc::id3v2

@@ -51,26 +51,28 @@ ID3v2FileWriter::ID3v2FileWriter(const QString &fileName)
 {
 }
 
-bool ID3v2FileWriter::Write(const QByteArray &frames, qint64 oldTagSize) const
+bool ID3v2FileWriter::Write(const id3v2::TagBody &frames, qint64 oldTagSize) const
 {
-    const qint64 newSize = id3v2::kHeaderSize + frames.size();
+    const qint64 newSize = id3v2::kHeaderSize + frames.Size();
     const bool rebuild = oldTagSize < newSize || oldTagSize > kRebuildTagSize;
-    const qint64 padding = rebuild ? kRebuildTagSize - newSize : oldTagSize - newSize;
-    const qint64 bodySize = newSize - id3v2::kHeaderSize + qMax<qint64>(0, padding);
+    const qint64 padding = qMax<qint64>(0, rebuild ? kRebuildTagSize - newSize : oldTagSize - newSize);
+    const qint64 bodySize = frames.Size() + padding;
     if (bodySize > kMaxTagBody)
         return false;
 
-    QByteArray tag("ID3\x03\x00\x00", 6);
-    tag += id3v2::Synchsafe32(quint32(bodySize));
-    tag += frames;
-    if (padding > 0)
-        tag += QByteArray(padding, '\0');
+    QByteArray header("ID3\x03\x00\x00", 6);
+    header += id3v2::Synchsafe32(quint32(bodySize));
 
     if (!MakeOwnerWritable(m_fileName))
         return false;
-    if (!rebuild)
-        return Overwrite(tag);
-    return Rebuild(tag, oldTagSize);
+    if (rebuild)
+        return Rebuild(header, frames, padding, oldTagSize);
+    // In place only within the room of a small old tag: the new one is small
+    // too, and read whole before the old one is overwritten.
+    const std::optional<QByteArray> bytes = frames.Bytes();
+    if (!bytes)
+        return false;
+    return Overwrite(header + *bytes + QByteArray(padding, '\0'));
 }
 
 bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
@@ -83,7 +85,8 @@ bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
 
 // The new file is written beside the song and takes its place by a rename,
 // so the song exists whole at every moment and a failure leaves it as it was.
-bool ID3v2FileWriter::Rebuild(const QByteArray &tag, qint64 audioFrom) const
+bool ID3v2FileWriter::Rebuild(
+    const QByteArray &header, const id3v2::TagBody &frames, qint64 padding, qint64 audioFrom) const
 {
     QFile song(m_fileName);
     if (!OpenRegularFile(song, QIODevice::ReadOnly))
@@ -95,7 +98,9 @@ bool ID3v2FileWriter::Rebuild(const QByteArray &tag, qint64 audioFrom) const
     if (const auto owner = FileOwner::Of(m_fileName))
         owner->GiveTo(replacement.handle());
     CountingWriter writer(replacement);
-    bool ok = writer.Write(tag) && song.seek(audioFrom);
+    const auto write = [&writer](const QByteArray &bytes) { return writer.Write(bytes); };
+    bool ok = writer.Write(header) && frames.WriteTo(write) && writer.Write(QByteArray(padding, '\0'))
+        && song.seek(audioFrom);
     while (ok && !song.atEnd()) {
         const QByteArray chunk = song.read(kCopyChunk);
         ok = !chunk.isEmpty() && writer.Write(chunk);

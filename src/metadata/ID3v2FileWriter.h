@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/ID3v2TagBody.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -19,8 +21,8 @@ public:
 
     // `frames` are whole 2.3 frames; `oldTagSize` is the size of the tag the
     // file starts with, 0 without one. False when the tag is too large for
-    // the format or the file cannot be written.
-    bool Write(const QByteArray &frames, qint64 oldTagSize) const;
+    // the format, the frames cannot be read or the file cannot be written.
+    bool Write(const id3v2::TagBody &frames, qint64 oldTagSize) const;
 
     // Makes the next file rebuilds fail once this many bytes of the new file
     // have been written; a negative value switches the failure off.
@@ -28,7 +30,7 @@ public:
 
 private:
     bool Overwrite(const QByteArray &tag) const;
-    bool Rebuild(const QByteArray &tag, qint64 audioFrom) const;
+    bool Rebuild(const QByteArray &header, const id3v2::TagBody &frames, qint64 padding, qint64 audioFrom) const;
 
     QString m_fileName;
 };

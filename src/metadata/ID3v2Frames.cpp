@@ -1,6 +1,7 @@
 #include "metadata/ID3v2Frames.h"
 
 #include "metadata/ID3v2Bytes.h"
+#include "metadata/ID3v2FrameArea.h"
 
 #include <QIODevice>
 
@@ -49,52 +50,6 @@ constexpr std::array<SlotIds, kSlotCount> kSlotIds = {{
     {"TIT1", "TT1"},
     {"TOAL", "TOT"},
 }};
-
-// A window on the frame area, either on the file or on bytes in memory.
-class FrameArea {
-public:
-    FrameArea(QIODevice &device, qint64 base, qint64 length)
-        : m_device(&device)
-        , m_base(base)
-        , m_length(length)
-    {
-    }
-    explicit FrameArea(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-        , m_length(m_bytes.size())
-    {
-    }
-
-    qint64 Length() const { return m_length; }
-    QByteArray Read(qint64 pos, qint64 count) const
-    {
-        count = qMin(count, m_length - pos);
-        if (pos < 0 || count <= 0)
-            return {};
-        if (!m_device)
-            return m_bytes.mid(pos, count);
-        if (pos < m_windowStart || pos + count > m_windowStart + m_window.size()) {
-            // Small frames lie close together: one read serves many of
-            // them, while large ones (pictures) are still skipped unread.
-            const qint64 wanted = qMin(qMax(count, kWindowSize), m_length - pos);
-            if (!m_device->seek(m_base + pos))
-                return {};
-            m_window = m_device->read(wanted);
-            m_windowStart = pos;
-        }
-        return m_window.mid(pos - m_windowStart, count);
-    }
-
-private:
-    static constexpr qint64 kWindowSize = 8192;
-
-    QIODevice *m_device = nullptr;
-    mutable QByteArray m_window;
-    mutable qint64 m_windowStart = 0;
-    QByteArray m_bytes;
-    qint64 m_base = 0;
-    qint64 m_length = 0;
-};
 
 bool LandsOnFrame(const FrameArea &area, qint64 at)
 {
@@ -171,31 +126,35 @@ bool ReadHeader(QIODevice &device, TagHeader &header)
 
 bool IsReadableVersion(quint8 version) { return version >= 2 && version <= 4; }
 
-void WalkFrames(QIODevice &device, const TagHeader &header, qint64 limit,
-    const std::function<bool(const QByteArray &)> &wanted, const std::function<void(RawFrame &&)> &visit)
+qint64 TagHeader::FrameAreaLength() const
 {
-    if (!IsReadableVersion(header.version) || header.size == 0)
-        return;
-    if (header.version == 2 && (header.flags & kV22Compressed))
-        return; // a compressed 2.2 tag has no defined layout
-    qint64 length = header.size - kHeaderSize - ((header.flags & kTagFooter) ? kFooterSize : 0);
-    if (length <= 0)
-        return;
+    if (!IsReadableVersion(version) || size == 0)
+        return 0;
+    if (version == 2 && (flags & kV22Compressed))
+        return 0; // a compressed 2.2 tag has no defined layout
+    return qMax<qint64>(0, size - kHeaderSize - ((flags & kTagFooter) ? kFooterSize : 0));
+}
 
+bool TagHeader::Unsynchronised() const { return flags & kTagUnsynchronised; }
+
+std::shared_ptr<const FrameArea> OpenFrameArea(QIODevice &device, const TagHeader &header)
+{
+    const qint64 length = header.FrameAreaLength();
+    if (length <= 0)
+        return nullptr;
     // Up to 2.3 unsynchronisation covers the whole tag, frame headers
     // included, so the frames are found only after undoing it.
-    std::optional<FrameArea> area;
-    if (header.version < 4 && (header.flags & kTagUnsynchronised)) {
-        if (!device.seek(kHeaderSize))
-            return;
-        area.emplace(Resynchronise(device.read(length)));
-    } else {
-        area.emplace(device, kHeaderSize, length);
-    }
+    if (header.version < 4 && header.Unsynchronised())
+        return FrameArea::Resynchronised(device, kHeaderSize, length);
+    return FrameArea::OnDevice(device, kHeaderSize, length);
+}
 
+void WalkFrames(const FrameArea &area, const TagHeader &header, qint64 limit,
+    const std::function<bool(const QByteArray &)> &wanted, const std::function<void(RawFrame &&)> &visit)
+{
     qint64 pos = 0;
     if (header.version >= 3 && (header.flags & kTagExtendedHeader)) {
-        const QByteArray sizeBytes = area->Read(0, 4);
+        const QByteArray sizeBytes = area.Read(0, 4);
         if (sizeBytes.size() < 4)
             return;
         // 2.3 counts the size field out, 2.4 counts it in.
@@ -204,8 +163,8 @@ void WalkFrames(QIODevice &device, const TagHeader &header, qint64 limit,
 
     const int idLength = header.version == 2 ? 3 : 4;
     const int headerLength = header.version == 2 ? 6 : 10;
-    while (pos + headerLength <= area->Length()) {
-        const QByteArray frameHeader = area->Read(pos, headerLength);
+    while (pos + headerLength <= area.Length()) {
+        const QByteArray frameHeader = area.Read(pos, headerLength);
         if (frameHeader.size() < headerLength || !IsIdChar(frameHeader[0], true))
             break;
         RawFrame frame;
@@ -217,21 +176,35 @@ void WalkFrames(QIODevice &device, const TagHeader &header, qint64 limit,
         } else if (header.version == 3) {
             size = BigEndian(frameHeader, 4, 4);
         } else {
-            size = V4FrameSize(*area, frameHeader, dataStart);
+            size = V4FrameSize(area, frameHeader, dataStart);
         }
         if (header.version > 2) {
             frame.status = Byte(frameHeader, 8);
             frame.format = Byte(frameHeader, 9);
         }
-        const qint64 available = qBound<qint64>(0, area->Length() - dataStart, size);
+        const qint64 available = qBound<qint64>(0, area.Length() - dataStart, size);
         frame.complete = available == size;
+        frame.dataPos = dataStart;
+        frame.dataSize = available;
         if (wanted(frame.id)) {
             const qint64 count = limit < 0 ? available : qMin(available, limit + kFramePrefixAllowance);
-            frame.data = area->Read(dataStart, count);
+            frame.data = area.Read(dataStart, count);
             visit(std::move(frame));
         }
         pos = dataStart + size;
     }
+}
+
+void WalkFrames(QIODevice &device, const TagHeader &header, qint64 limit,
+    const std::function<bool(const QByteArray &)> &wanted, const std::function<void(RawFrame &&)> &visit)
+{
+    if (const auto area = OpenFrameArea(device, header))
+        WalkFrames(*area, header, limit, wanted, visit);
+}
+
+bool NeedsResynchronising(const RawFrame &frame, const TagHeader &header)
+{
+    return header.version == 4 && ((frame.format & kV4Unsynchronised) || header.Unsynchronised());
 }
 
 DissectedFrame Dissect(const RawFrame &frame, const TagHeader &header)
@@ -270,7 +243,7 @@ DissectedFrame Dissect(const RawFrame &frame, const TagHeader &header)
                 dissected.group = Byte(data, at);
         }
     } else if (header.version == 4) {
-        if ((frame.format & kV4Unsynchronised) || (header.flags & kTagUnsynchronised))
+        if (!frame.resynchronised && NeedsResynchronising(frame, header))
             data = Resynchronise(data);
         dissected.grouped = frame.format & kV4Grouped;
         dissected.compressed = frame.format & kV4Compressed;
@@ -296,6 +269,15 @@ DissectedFrame Dissect(const RawFrame &frame, const TagHeader &header)
     if (dissected.valid)
         dissected.body = data.mid(pos);
     return dissected;
+}
+
+QByteArray FrameHeaderBytes(const QByteArray &id, qint64 dataSize, quint8 status, quint8 format)
+{
+    QByteArray bytes = id;
+    bytes += BigEndian32(quint32(dataSize));
+    bytes.append(char(status));
+    bytes.append(char(format));
+    return bytes;
 }
 
 QByteArray FrameBytes(const QByteArray &id, const QByteArray &data, quint8 status, quint8 format)

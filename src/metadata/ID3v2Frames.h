@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -13,6 +14,8 @@ class QIODevice;
 // that is written. Reading goes through the caller's device (seeks, reads,
 // never writes) and stops quietly where the tag is malformed.
 namespace wc::id3v2 {
+
+class FrameArea;
 
 inline constexpr int kHeaderSize = 10;
 // Only the start of a frame is read when loading; the managed texts are short
@@ -65,6 +68,10 @@ struct TagHeader {
     quint8 flags = 0;
     qint64 size = 0; // whole tag with header and footer; 0 when the file is shorter
     qint64 fileSize = 0;
+
+    // Bytes between the header and the footer, 0 when they cannot be read.
+    qint64 FrameAreaLength() const;
+    bool Unsynchronised() const;
 };
 
 // False only when the first 10 bytes cannot be read.
@@ -73,17 +80,29 @@ bool IsReadableVersion(quint8 version);
 
 struct RawFrame {
     QByteArray id;
-    quint8 status = 0;    // first flag byte
-    quint8 format = 0;    // second flag byte
-    QByteArray data;      // as stored, possibly only its start
-    bool complete = true; // the whole frame lies within the tag
+    quint8 status = 0;           // first flag byte
+    quint8 format = 0;           // second flag byte
+    QByteArray data;             // as stored, possibly only its start
+    bool complete = true;        // the whole frame lies within the tag
+    qint64 dataPos = 0;          // where the data starts in the frame area
+    qint64 dataSize = 0;         // bytes of data within the tag
+    bool resynchronised = false; // 2.4 only: `data` has had it undone already
 };
 
-// Walks the frames of the tag `header` describes at the start of `device`.
-// `limit` caps the bytes read per frame (negative: all of them); only frames
-// `wanted` accepts are read at all, and `visit` gets them in tag order.
+// The frames of the tag `header` describes at the start of `device`, with a
+// whole-tag unsynchronisation undone; null when there are none to read.
+std::shared_ptr<const FrameArea> OpenFrameArea(QIODevice &device, const TagHeader &header);
+
+// Walks the frames of `area`. `limit` caps the bytes read per frame
+// (negative: all of them); only frames `wanted` accepts are read at all, and
+// `visit` gets them in tag order.
+void WalkFrames(const FrameArea &area, const TagHeader &header, qint64 limit,
+    const std::function<bool(const QByteArray &)> &wanted, const std::function<void(RawFrame &&)> &visit);
 void WalkFrames(QIODevice &device, const TagHeader &header, qint64 limit,
     const std::function<bool(const QByteArray &)> &wanted, const std::function<void(RawFrame &&)> &visit);
+
+// 2.4 frames carry their unsynchronisation each, by a frame flag or the tag's.
+bool NeedsResynchronising(const RawFrame &frame, const TagHeader &header);
 
 // What the flags of a frame put before its data, and the data itself.
 struct DissectedFrame {
@@ -102,6 +121,8 @@ struct DissectedFrame {
 
 DissectedFrame Dissect(const RawFrame &frame, const TagHeader &header);
 
+// The header of a 2.3 frame whose data is `dataSize` bytes.
+QByteArray FrameHeaderBytes(const QByteArray &id, qint64 dataSize, quint8 status = 0, quint8 format = 0);
 // A whole 2.3 frame: header with the size of `data`, then `data`.
 QByteArray FrameBytes(const QByteArray &id, const QByteArray &data, quint8 status = 0, quint8 format = 0);
 

@@ -644,6 +644,80 @@ TEST(ID3v2Write, Version22FramesBecome23Frames)
     EXPECT_EQ(bytes.mid(TagSize(bytes)), Audio(700));
 }
 
+// A picture larger than the block frames are copied in, with 0xFF bytes
+// before zeros and frame syncs all through it, one of them right at the
+// block boundary.
+QByteArray LargePicture()
+{
+    QByteArray image("\xFF\xD8\xFF\xE0", 4);
+    image.reserve(300000);
+    for (int i = 0; image.size() < 300000; ++i)
+        image.append(i % 97 == 0 ? '\xFF' : i % 97 == 1 ? char(i % 2 ? 0 : 0xE3) : char((i * 13) % 256));
+    image[65530] = '\xFF';
+    image[65531] = '\0';
+    image[65535] = '\xFF';
+    image[65536] = '\0';
+    return image;
+}
+
+// Large frames go over into the new tag in blocks, with the old tag's
+// unsynchronisation undone and the start converted where 2.3 wants another
+// form, and the audio after the tag stays as it was.
+TEST(ID3v2Write, LargeFramesGoOverWhole)
+{
+    const QByteArray image = LargePicture();
+    const QByteArray apic = QByteArray("\0image/jpeg\0\x03"
+                                       "Cover\0",
+                                19)
+        + image;
+    const QByteArray utf8Apic = QByteArray("\3image/png\0\x03", 12) + QStringLiteral("Jörg ☃").toUtf8() + '\0' + image;
+    const QByteArray utf8AsUtf16
+        = QByteArray("\1image/png\0\x03", 12) + Utf16(QStringLiteral("Jörg ☃")) + QByteArray(2, '\0') + image;
+    const QByteArray title = Latin1("Old");
+    struct Case {
+        const char *name;
+        QByteArray tag;
+        QByteArray expected; // the APIC frame's data in the new tag
+    };
+    const Case cases[] = {
+        {"2.3 as stored", Tag(3, Frame3("APIC", apic) + Frame3("TIT2", title), 10), apic},
+        {"2.3 unsynchronised tag", Tag(3, Unsynchronise(Frame3("APIC", apic) + Frame3("TIT2", title)), 10, 0x80), apic},
+        {"2.4 unsynchronised frame", Tag(4, Frame4("APIC", Unsynchronise(apic), 0, 0x02) + Frame4("TIT2", title), 10),
+            apic},
+        {"2.4 UTF-8 description", Tag(4, Frame4("APIC", utf8Apic) + Frame4("TIT2", title), 10), utf8AsUtf16},
+        {"2.2 picture",
+            Tag(2,
+                Frame2("PIC",
+                    QByteArray("\0JPG\x03"
+                               "Cover\0",
+                        11)
+                        + image)
+                    + Frame2("TT2", title),
+                10),
+            apic},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const QString file = dir.write("song.mp3", c.tag + Audio(9000));
+        TID3v2 tag;
+        ASSERT_TRUE(tag.LoadFromFile(file)) << c.name;
+        EXPECT_EQ(tag.Title(), "Old") << c.name; // found behind the picture
+        tag.SetTitle("New");
+        ASSERT_TRUE(tag.SaveToFile(file)) << c.name;
+
+        const QByteArray bytes = TempDir::read(file);
+        const auto out = Frames(bytes);
+        EXPECT_EQ(Ids(out), (QList<QByteArray> {"TIT2", "APIC"})) << c.name;
+        ASSERT_TRUE(Find(out, "APIC")) << c.name;
+        EXPECT_TRUE(Find(out, "APIC")->data == c.expected) << c.name;
+        EXPECT_EQ(Find(out, "APIC")->format, 0) << c.name;
+        EXPECT_TRUE(bytes.mid(TagSize(bytes)) == Audio(9000)) << c.name;
+        TID3v2 back;
+        ASSERT_TRUE(back.LoadFromFile(file)) << c.name;
+        EXPECT_EQ(back.Title(), "New") << c.name;
+    }
+}
+
 TEST(ID3v2Write, FailureHalfwayLeavesTheSongIntact)
 {
     const QByteArray original
