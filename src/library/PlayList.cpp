@@ -111,6 +111,12 @@ int numberOrDefault(const QString &text, int fallback)
 
 } // namespace
 
+const QString &TPlayListType::EmptyCommentBuffer()
+{
+    static const QString zeros(CommentSize, QChar(0));
+    return zeros;
+}
+
 void TPlayListType::SetCommentText(const QString &text)
 {
     const QString cut = text.left(CommentSize);
@@ -201,21 +207,30 @@ QString TPlayList::MakeTitleKey(const QString &title, const QString &artist)
 
 void TPlayList::UpdateKeys(TPlayListType &entry)
 {
-    entry.PathKey = upperKey(entry.Path + entry.FileName);
-    entry.TitleKey = MakeTitleKey(entry.Title, entry.Artist);
+    entry.PathDigest = qHash(upperKey(entry.Path + entry.FileName));
+    entry.TitleDigest = qHash(MakeTitleKey(entry.Title, entry.Artist));
 }
 
 void TPlayList::IndexEntry(const TPlayListType &entry, int delta)
 {
-    const auto count = [delta](QHash<QString, int> &keys, const QString &key) {
+    const auto count = [delta](QHash<size_t, int> &keys, size_t key) {
         const int n = keys.value(key) + delta;
         if (n > 0)
             keys.insert(key, n);
         else
             keys.remove(key);
     };
-    count(m_pathKeys, entry.PathKey);
-    count(m_titleKeys, entry.TitleKey);
+    count(m_pathKeys, entry.PathDigest);
+    count(m_titleKeys, entry.TitleDigest);
+}
+
+QString TPlayList::SharedFolder(const QString &folder)
+{
+    const auto known = m_folders.constFind(folder);
+    if (known != m_folders.constEnd())
+        return *known;
+    m_folders.insert(folder);
+    return folder;
 }
 
 void TPlayList::Delete(int index)
@@ -237,6 +252,9 @@ void TPlayList::Delete(int index)
 void TPlayList::Clear()
 {
     TRecordList::Clear();
+    m_pathKeys.clear();
+    m_titleKeys.clear();
+    m_folders.clear();
     if (m_strings)
         m_strings->clear();
     emit OnChange();
@@ -247,8 +265,8 @@ void TPlayList::Clear()
 bool TPlayList::IsDuplicate(
     const QString &pathKey, const QString &titleKey, const QString &title, const QString &artist)
 {
-    const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(pathKey);
-    const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(titleKey);
+    const bool pathHit = !AllowDuplicatePaths && m_pathKeys.contains(qHash(pathKey));
+    const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(qHash(titleKey));
     if (!pathHit && !titleHit)
         return false;
     const QString &path = pathKey;
@@ -258,7 +276,7 @@ bool TPlayList::IsDuplicate(
     for (int i = 0; i < Count(); ++i) {
         Select(i);
         const TPlayListType &entry = *Current();
-        if (!AllowDuplicatePaths && entry.PathKey == path)
+        if (!AllowDuplicatePaths && pathHit && upperKey(entry.Path + entry.FileName) == path)
             return true;
         if (!AllowDuplicateTitles && upperKey(entry.Title) == upperTitle && entry.Artist == upperArtist)
             return true;
@@ -320,7 +338,7 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
     auto entry = std::make_unique<TPlayListType>();
     entry->Index = Count();
     entry->FileName = name;
-    entry->Path = folderOf(fileName);
+    entry->Path = SharedFolder(folderOf(fileName));
     // A file the analyser read exists; only for the others is it asked.
     entry->FileExists = analyser.FileLength() > 0 || QFileInfo(fileName).isFile();
     entry->Highlighted = highlighted;
@@ -333,8 +351,9 @@ int TPlayList::AddFile(const QString &fileName, const QString &title, const QStr
     entry->HasID3v1 = analyser.ID3v1().Exists();
     entry->HasID3v2 = analyser.ID3v2().Exists();
     FillAudioInfo(*entry, analyser);
-    entry->PathKey = entry->Path + entry->FileName == fileName ? pathKey : upperKey(entry->Path + entry->FileName);
-    entry->TitleKey = titleKey;
+    entry->PathDigest
+        = qHash(entry->Path + entry->FileName == fileName ? pathKey : upperKey(entry->Path + entry->FileName));
+    entry->TitleDigest = qHash(titleKey);
     IndexEntry(*entry, +1);
     Append(entry.release());
 
@@ -374,29 +393,62 @@ void TPlayList::LoadFromFile(const QString &fileName)
 {
     m_fileName.clear();
     QFile file(fileName);
-    if (!file.exists() || !OpenRegularFile(file, QIODevice::ReadOnly))
+    if (!file.exists() || !OpenRegularFile(file, QIODevice::ReadOnly)) {
+        Clear();
+        m_loadProblems.clear();
         return;
+    }
     m_fileName = fileName;
     const QString text = decodePlaylistBytes(file.readAll());
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the break after the last line ends it, it starts no new one
-    LoadFromStrings(lines);
+    file.close();
+    Clear();
+    m_loadProblems.clear();
+    const QString folder = folderOf(QFileInfo(m_fileName).absoluteFilePath());
+    // Line by line without splitting the text first: a long list is held
+    // once, in its entries.
+    const QStringView all(text);
+    int number = 0;
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
+        AddLine(all.mid(pos, end - pos), folder, ++number);
+        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
+            ++end;
+        pos = end + 1;
+    }
+    if (Count() > 0)
+        Select(0);
     Modified = false;
 }
 
 void TPlayList::LoadFromStrings(const QStringList &lines)
 {
     Clear();
+    m_loadProblems.clear();
     const QString folder = folderOf(QFileInfo(m_fileName).absoluteFilePath());
-    for (const QString &line : lines) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        AddFile(isRelativeLine(line) ? folder + line : line, QString(), QString(), QString(), QString(), QString(), 254,
-            false);
-    }
+    int number = 0;
+    for (const QString &line : lines)
+        AddLine(line, folder, ++number);
     if (Count() > 0)
         Select(0);
+}
+
+void TPlayList::AddLine(QStringView line, const QString &folder, int number)
+{
+    if (line.startsWith(u'#'))
+        return;
+    if (line.size() > MaxLineLength) {
+        m_loadProblems.append(
+            QStringLiteral("line %1 is %2 characters long, more than a song path may be (%3); left out")
+                .arg(number)
+                .arg(line.size())
+                .arg(MaxLineLength));
+        return;
+    }
+    const QString path = line.toString();
+    AddFile(
+        isRelativeLine(path) ? folder + path : path, QString(), QString(), QString(), QString(), QString(), 254, false);
 }
 
 bool TPlayList::SaveToFile(const QString &fileName)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,7 @@ struct TPlayListType : TRecord {
     // The comment as a fixed buffer of 30 characters (zero-filled) and the
     // length of its text: rating, situation and gain live in positions 1-7 of
     // the buffer and may be written there without the text growing.
-    QString CommentBuffer = QString(CommentSize, QChar(0));
+    QString CommentBuffer = EmptyCommentBuffer();
     int CommentLength = 0;
     QString Album;    // normalised album
     QString Year;     // at most 4 characters
@@ -44,10 +45,13 @@ struct TPlayListType : TRecord {
     qint32 UserValue = -1;
     qint32 StartPosition = 0;
     QString ListName;
-    // Keys of the duplicate test, kept by the list.
-    QString PathKey;
-    QString TitleKey;
+    // Digests of the duplicate test's keys, kept by the list.
+    size_t PathDigest = 0;
+    size_t TitleDigest = 0;
 
+    // One buffer of zeros that entries without a comment share: a long list
+    // holds each text once.
+    static const QString &EmptyCommentBuffer();
     QString Comment() const { return CommentBuffer.left(CommentLength); }
     void SetCommentText(const QString &text);
     int DurationSeconds() const;
@@ -87,8 +91,13 @@ public:
         int genreID = 254, bool highlighted = false);
     void AddEntryCopy(const TPlayListType *entry);
     void MoveEntry(int fromIndex, int toIndex);
+    // Lines longer than this name no song; they are left out (and told in
+    // LoadProblems), so a broken list cannot take the memory.
+    static constexpr int MaxLineLength = 4096;
     void LoadFromFile(const QString &fileName);
     void LoadFromStrings(const QStringList &lines);
+    // What the last load left out, one sentence each, for the user to see.
+    const QStringList &LoadProblems() const { return m_loadProblems; }
     // Writes the list beside the old file and renames it into place, so the
     // old list or the complete new one is there at every moment. False when
     // the list could not be written; Modified then stays as it was.
@@ -170,17 +179,23 @@ private:
     QString SortKey(int key, int position);
     void FillAudioInfo(TPlayListType &entry, const TMPEGaudio &analyser) const;
 
-    // Keys of every entry for the duplicate test, so adding to a long list
-    // does not compare with each entry (only a hit is confirmed by a scan).
-    // Titles and artists change through SetTitle and SetArtist only.
+    // Digests of every entry's keys for the duplicate test, so adding to a
+    // long list does not compare with each entry (a hit, which may be a
+    // collision, is confirmed by a scan). Titles and artists change through
+    // SetTitle and SetArtist only.
     static QString MakeTitleKey(const QString &title, const QString &artist);
     void UpdateKeys(TPlayListType &entry);
     void IndexEntry(const TPlayListType &entry, int delta);
+    void AddLine(QStringView line, const QString &folder, int number);
+    // The entries of one folder share its text.
+    QString SharedFolder(const QString &folder);
 
     QStringList *m_strings = nullptr;
     QString m_fileName;
-    QHash<QString, int> m_pathKeys;
-    QHash<QString, int> m_titleKeys;
+    QStringList m_loadProblems;
+    QHash<size_t, int> m_pathKeys;
+    QHash<size_t, int> m_titleKeys;
+    QSet<QString> m_folders;
 };
 
 // The analyser every playlist and WriteTags share.

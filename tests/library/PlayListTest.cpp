@@ -143,6 +143,27 @@ TEST(PlayList, FileFormatReadsSkipsCommentsAndResolvesRelativeLines)
     EXPECT_FALSE(list.Modified);
 }
 
+// A line of megabytes names no song: it is left out and told, the songs
+// around it load.
+TEST(PlayList, OverlongLinesAreLeftOutAndTold)
+{
+    TempDir dir;
+    const QByteArray longest(TPlayList::MaxLineLength, 'a');
+    dir.write("x.m3u", "/m/A - B.mp3\n" + QByteArray(10 * 1024 * 1024, 'x') + "\n" + longest + "\n/m/C - D.mp3\n");
+    TPlayList list;
+    list.AllowDuplicateTitles = true;
+    list.LoadFromFile(dir.file("x.m3u"));
+    ASSERT_EQ(list.Count(), 3);
+    list.Select(1);
+    EXPECT_EQ(list.EntryFileName(), QString(longest));
+    ASSERT_EQ(list.LoadProblems().size(), 1);
+    EXPECT_EQ(list.LoadProblems().first(),
+        "line 2 is 10485760 characters long, more than a song path may be (4096); left out");
+
+    list.LoadFromStrings({"/m/E - F.mp3"});
+    EXPECT_TRUE(list.LoadProblems().isEmpty());
+}
+
 TEST(PlayList, EmptyLineNamesTheListsOwnFolder)
 {
     TempDir dir;

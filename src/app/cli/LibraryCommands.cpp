@@ -184,6 +184,8 @@ int PlaylistCommand(const QStringList &args)
     list.AttachStrings(&lines);
     list.DisplayFormat = format;
     list.LoadFromFile(path);
+    for (const QString &problem : list.LoadProblems())
+        Err() << "playlist: " << path << ": " << problem << '\n';
     if (options.values.contains("sort")) {
         if (options.flags.contains("descending"))
             list.SetDescending();

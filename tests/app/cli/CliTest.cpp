@@ -332,6 +332,16 @@ TEST(Cli, FifosAreRefusedInsteadOfWaitedFor)
     EXPECT_LT(timer.elapsed(), 15000) << "nothing waited for a writer";
 }
 
+TEST(Cli, AnOverlongPlaylistLineIsToldAndLeftOut)
+{
+    wc::test::TempDir dir;
+    const QString list = dir.write("list.m3u", "/m/A - B.mp3\n" + QByteArray(5000, 'x') + "\n/m/C - D.mp3\n");
+    const CliRun run = cli({"playlist", list});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.err.contains("line 2 is 5000 characters long")) << run.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array().size(), 2);
+}
+
 // --seconds bounds the whole run, also when the station never gets going:
 // bytes that are not audio, trickling in.
 TEST(CliPlayer, SecondsBoundTheWholeRunOnAJunkStation)
