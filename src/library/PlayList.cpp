@@ -8,6 +8,7 @@
 #include "metadata/SongNames.h"
 #include "platform/Windows1252.h"
 
+#include "platform/SaveFileCommit.h"
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -460,7 +462,7 @@ bool TPlayList::SaveToFile(const QString &fileName)
         out += "\r\n";
     }
     QSaveFile file(fileName);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit();
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && CommitWhole(file);
     if (saved)
         Modified = false;
     return saved;
@@ -729,7 +731,7 @@ void TPlayList::Shuffle()
 {
     if (Count() == 0)
         return;
-    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator random {quint32(QDateTime::currentMSecsSinceEpoch())};
     Select(0);
     const bool held = Current()->Playing;
     if (!(held && Count() < 2)) {

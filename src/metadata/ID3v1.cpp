@@ -457,15 +457,23 @@ bool TID3v1::SaveToFile(const QString &fileName)
     if (!MakeOwnerWritable(fileName))
         return false;
     QFile file(fileName);
-    if (!OpenRegularFile(file, QIODevice::ReadWrite))
+    if (!OpenRegularFile(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     // An existing tag is overwritten where it is, so a failure cannot leave
-    // the file without one.
-    if (!file.seek(HasTag(old) ? size - kTagSize : size))
+    // the file without one; what a failed write changed is put back.
+    const bool overwrite = HasTag(old);
+    const qint64 at = overwrite ? size - kTagSize : size;
+    if (!file.seek(at))
         return false;
-    if (file.write(block) != kTagSize)
-        return false;
-    return file.flush();
+    if (file.write(block) == kTagSize)
+        return true;
+    if (overwrite) {
+        if (file.seek(at))
+            file.write(old);
+    } else {
+        file.resize(size);
+    }
+    return false;
 }
 
 void TID3v1::SetTitle(const QString &value) { FTitle = CutTo(TrimTrailing(value), 30); }

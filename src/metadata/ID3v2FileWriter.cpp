@@ -6,7 +6,9 @@
 #include "metadata/ID3v2Frames.h"
 #include "metadata/SongFileAccess.h"
 
+#include "platform/SaveFileCommit.h"
 #include <QFile>
+
 #include <QSaveFile>
 
 namespace wc {
@@ -75,12 +77,22 @@ bool ID3v2FileWriter::Write(const id3v2::TagBody &frames, qint64 oldTagSize) con
     return Overwrite(header + *bytes + QByteArray(padding, '\0'));
 }
 
+// Only small tags are written in place; the old bytes are kept to be put
+// back when the write fails halfway (a full disk on a copy-on-write file
+// system, say).
 bool ID3v2FileWriter::Overwrite(const QByteArray &tag) const
 {
     QFile file(m_fileName);
-    if (!OpenRegularFile(file, QIODevice::ReadWrite))
+    if (!OpenRegularFile(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
-    return file.seek(0) && file.write(tag) == tag.size() && file.flush();
+    const QByteArray old = file.read(tag.size());
+    if (old.size() != tag.size() || !file.seek(0))
+        return false;
+    if (file.write(tag) == tag.size())
+        return true;
+    if (file.seek(0))
+        file.write(old);
+    return false;
 }
 
 // The new file is written beside the song and takes its place by a rename,
@@ -112,7 +124,7 @@ bool ID3v2FileWriter::Rebuild(
         replacement.commit(); // discards the temporary file
         return false;
     }
-    return replacement.commit();
+    return CommitWhole(replacement);
 }
 
 void ID3v2FileWriter::SetWriteFailureForTesting(qint64 afterBytes) { gWriteFailureAfter = afterBytes; }

@@ -2,8 +2,10 @@
 #include "platform/FileOwner.h"
 #include "platform/RegularFile.h"
 
+#include "platform/SaveFileCommit.h"
 #include <QByteArray>
 #include <QFile>
+
 #include <QSaveFile>
 
 #include <array>
@@ -105,7 +107,7 @@ bool CutMpegAudio(const QString &path, double fromSeconds, double toSeconds)
     if (const auto owner = FileOwner::Of(path))
         owner->GiveTo(out.handle());
     out.write(kept);
-    return out.commit();
+    return CommitWhole(out);
 }
 
 } // namespace wc

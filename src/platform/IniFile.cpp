@@ -2,8 +2,10 @@
 
 #include "platform/Windows1252.h"
 
+#include "platform/SaveFileCommit.h"
 #include <QFile>
 #include <QFileInfo>
+
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -78,7 +80,7 @@ bool IniFile::save()
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(out.data(), qint64(out.size()));
-    if (!file.commit())
+    if (!CommitWhole(file))
         return false;
     const QFileInfo info(m_path);
     m_loadedSize = info.size();

@@ -2,6 +2,7 @@
 
 #include "service/HyperParse.h"
 
+#include "platform/SaveFileCommit.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
@@ -108,9 +110,8 @@ bool TQSHttp::GetUrlAsFile(const QString &url, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(memory.data()) != memory.data().size())
-        return false;
-    return file.commit();
+    file.write(memory.data());
+    return CommitWhole(file);
 }
 
 void TQSHttp::GetResponseHeaderAsList(QStringList &list) const

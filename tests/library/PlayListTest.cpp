@@ -4,6 +4,7 @@
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
 #include "support/TempDir.h"
+#include "support/WriteLimit.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -356,6 +357,33 @@ TEST(PlayList, WriteTagsReportsAFailedWrite)
 
 // A list that cannot be written says so and stays modified; the old file is
 // left as it was.
+// The disk fills up at every byte of the new list in turn.
+TEST(PlayList, ADiskFullAtAnyByteLeavesTheOldOrTheNewList)
+{
+    TempDir dir;
+    wc::TPlayList list;
+    list.AllowDuplicateTitles = true;
+    for (const char *name : {"A - B.mp3", "Jörg - ☃.mp3", "C - D.mp3"})
+        list.AddFile(dir.file(QString::fromUtf8(name)));
+    const QByteArray old = "old.mp3\r\n";
+    const QString path = dir.write("list.m3u", old);
+    ASSERT_TRUE(list.SaveToFile(path));
+    const QByteArray complete = TempDir::read(path);
+    for (qint64 limit = 0; limit <= complete.size(); ++limit) {
+        dir.write("list.m3u", old);
+        list.Modified = true;
+        bool saved = false;
+        {
+            const wc::test::WriteLimit full {quint64(limit)};
+            saved = list.SaveToFile(path);
+        }
+        EXPECT_TRUE(TempDir::read(path) == (saved ? complete : old)) << limit;
+        EXPECT_EQ(saved, limit >= complete.size()) << limit;
+        EXPECT_EQ(list.Modified, !saved) << limit;
+        EXPECT_EQ(wc::test::FilesIn(dir.path()), QStringList {"list.m3u"}) << limit;
+    }
+}
+
 TEST(PlayList, AFailedSaveIsReportedAndKeepsTheOldFile)
 {
     TempDir dir;

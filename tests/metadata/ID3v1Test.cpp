@@ -1,6 +1,7 @@
 #include "metadata/ID3v1.h"
 
 #include "support/TempDir.h"
+#include "support/WriteLimit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -286,6 +287,34 @@ TEST(ID3v1Write, SaveOverwritesInPlaceOrAppends)
     TID3v1 back;
     back.LoadFromFile(file);
     EXPECT_EQ(back.Title(), "Second");
+}
+
+// The disk fills up at every byte of the tag, written over an old one or
+// added: the old song or the complete new one is there afterwards.
+TEST(ID3v1Write, ADiskFullAtAnyByteLeavesTheOldOrTheNewSong)
+{
+    TagBytes oldTag;
+    oldTag.title = "Old";
+    const QByteArray audio(3000, '\x55');
+    for (const QByteArray &song : {audio + oldTag.Build(), audio}) {
+        TempDir dir;
+        const QString file = dir.write("song.mp3", song);
+        TID3v1 tag;
+        tag.SetTitle(QStringLiteral("New title"));
+        tag.SetArtist(QStringLiteral("Artist"));
+        ASSERT_TRUE(tag.SaveToFile(file));
+        const QByteArray complete = TempDir::read(file);
+        for (qint64 limit = audio.size() - 1; limit <= complete.size(); ++limit) {
+            dir.write("song.mp3", song);
+            bool saved = false;
+            {
+                const wc::test::WriteLimit full {quint64(limit)};
+                saved = tag.SaveToFile(file);
+            }
+            EXPECT_TRUE(TempDir::read(file) == (saved ? complete : song)) << song.size() << " " << limit;
+            EXPECT_EQ(saved, limit >= complete.size()) << song.size() << " " << limit;
+        }
+    }
 }
 
 TEST(ID3v1Write, RemoveCutsTheTagOff)

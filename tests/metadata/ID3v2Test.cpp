@@ -1,6 +1,7 @@
 #include "metadata/ID3v2.h"
 
 #include "support/TempDir.h"
+#include "support/WriteLimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -736,6 +737,55 @@ TEST(ID3v2Write, FailureHalfwayLeavesTheSongIntact)
         EXPECT_EQ(TempDir::read(file), original) << failAfter;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {"song.mp3"})
             << failAfter;
+    }
+}
+
+// The disk fills up at every step of a rewrite, in place and by a new file:
+// the old song or the complete new one is there afterwards, and nothing else.
+TEST(ID3v2Write, ADiskFullAtAnyStepLeavesTheOldOrTheNewSong)
+{
+    struct Case {
+        const char *name;
+        QByteArray song;
+        qint64 step; // bytes between two failure points
+    };
+    const Case cases[] = {
+        {"in place", Tag(3, Frame3("TIT2", Latin1("Old")) + Frame3("TPE1", Latin1("Artist")), 300) + Audio(2000), 1},
+        {"rebuilt",
+            Tag(3,
+                Frame3("TIT2", Latin1("Old")) + Frame3("APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + LargePicture()),
+                0, 0)
+                + Audio(150000),
+            997},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const QString file = dir.write("song.mp3", c.song);
+        TID3v2 tag;
+        ASSERT_TRUE(tag.LoadFromFile(file));
+        tag.SetTitle(QStringLiteral("A new title, longer than the old"));
+        ASSERT_TRUE(tag.SaveToFile(file)) << c.name;
+        const QByteArray complete = TempDir::read(file);
+        std::vector<qint64> limits;
+        for (qint64 limit = 0; limit < complete.size(); limit += c.step)
+            limits.push_back(limit);
+        limits.push_back(complete.size() - 1);
+        limits.push_back(complete.size());
+        int failures = 0;
+        for (const qint64 limit : limits) {
+            dir.write("song.mp3", c.song);
+            bool saved = false;
+            {
+                const wc::test::WriteLimit full {quint64(limit)};
+                saved = tag.SaveToFile(file);
+            }
+            failures += saved ? 0 : 1;
+            const QByteArray after = TempDir::read(file);
+            EXPECT_TRUE(after == (saved ? complete : c.song)) << c.name << " " << limit;
+            EXPECT_EQ(wc::test::FilesIn(dir.path()), QStringList {"song.mp3"}) << c.name << " " << limit;
+        }
+        EXPECT_GT(failures, 10) << c.name;
+        EXPECT_TRUE(tag.SaveToFile(file)) << c.name << ": the disk has room again";
     }
 }
 

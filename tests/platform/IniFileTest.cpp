@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
+#include "support/WriteLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,32 @@ TEST(IniFile, FailedWriteKeepsTheFileAndReportsFalse)
     IniFile ini(dir.file("missing-folder/a.ini"));
     EXPECT_FALSE(ini.writeString("S", "K", "v"));
     EXPECT_EQ(ini.readString("S", "K", "dflt"), "dflt");
+}
+
+// The disk fills up at every byte of the new file in turn: the old settings
+// or the complete new ones are there afterwards, and nothing else.
+TEST(IniFile, ADiskFullAtAnyByteLeavesTheOldOrTheNewFile)
+{
+    TempDir dir;
+    const QByteArray old = "[LOGIN]\r\nName=Old member\r\n[RECORDER]\r\nMinDuration=60\r\n";
+    const QString path = dir.write("settings.ini", old);
+    QByteArray complete;
+    {
+        IniFile ini(path);
+        ASSERT_TRUE(ini.writeString("LOGIN", "Name", QStringLiteral("Jörg ☃")));
+        complete = TempDir::read(path);
+    }
+    for (qint64 limit = 0; limit <= complete.size(); ++limit) {
+        dir.write("settings.ini", old);
+        IniFile ini(path);
+        bool written = false;
+        {
+            const wc::test::WriteLimit full {quint64(limit)};
+            written = ini.writeString("LOGIN", "Name", QStringLiteral("Jörg ☃"));
+        }
+        const QByteArray after = TempDir::read(path);
+        EXPECT_TRUE(after == (written ? complete : old)) << limit;
+        EXPECT_EQ(written, limit >= complete.size()) << limit;
+        EXPECT_EQ(wc::test::FilesIn(dir.path()), QStringList {"settings.ini"}) << limit;
+    }
 }
