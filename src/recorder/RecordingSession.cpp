@@ -1,7 +1,6 @@
 #include "recorder/RecordingSession.h"
 
 #include "config/PathHelpers.h"
-#include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
 #include "metadata/MPEGCut.h"
 #include "metadata/Normalise.h"
@@ -105,8 +104,9 @@ void RecordingSession::NameSong(QString &path, QString &name, bool &doEncode)
         doEncode = false;
         return;
     }
-    const QString unique = UniqueFileName(candidate);
-    const QString stem = CutFileStem(QFileInfo(unique).completeBaseName(), kMaxStem);
+    // A name that exists is never reused (see above), so nothing is
+    // overwritten; the stem is already cut to the file system's limit.
+    const QString stem = QFileInfo(candidate).completeBaseName();
     name = stem;
     m_recordFile = path + QLatin1Char('/') + stem + QLatin1Char('.') + m_radio->Player().EncoderExt;
 }

@@ -111,3 +111,31 @@ TEST_F(RecordingSessionTest, AStationThatCannotBeOpenedIsToldNotSkippedSilently)
     EXPECT_TRUE(done) << "the catcher hears the station is done";
     EXPECT_FALSE(session->Radio().Busy());
 }
+
+// Whatever the service or the station calls a song, its file name fits the
+// file system (255 bytes with the extension), is cut at a character and
+// holds no separator or control character.
+TEST_F(RecordingSessionTest, EveryRecordingNameFitsTheFileSystem)
+{
+    const QString cases[][2] = {
+        {QString(200, QChar(0xE9)), QStringLiteral("Title")},
+        {QStringLiteral("Artist"), QString(300, QChar(0x4E2D))},
+        {QString(100, QChar(0x4E2D)), QString(60, QChar(0xD83D)) + QString(1, QChar(0xDE00))},
+        {QStringLiteral("A/B:C?D"),
+            QStringLiteral("E\x7F"
+                           "F\u0085G\u009FH\tI")},
+    };
+    for (const auto &c : cases) {
+        const QString name = QFileInfo(RecordingSession::TargetFile(c[0], c[1])).fileName();
+        const QByteArray bytes = name.toUtf8();
+        EXPECT_LE(bytes.size(), 255) << bytes.constData();
+        EXPECT_TRUE(name.endsWith(".MP3"));
+        EXPECT_EQ(QString::fromUtf8(bytes), name) << "cut within a character";
+        for (const QChar ch : name) {
+            EXPECT_FALSE(
+                ch == u'/' || ch == u':' || ch == u'?' || ch.category() == QChar::Other_Control || ch.unicode() == 0x7F)
+                << bytes.constData();
+            EXPECT_FALSE(ch.isSurrogate() && !name.isValidUtf16()) << "half a surrogate pair";
+        }
+    }
+}
