@@ -10,6 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavfilter-dev libavutil-dev
   portaudio19-dev libsoundtouch-dev libsimpleini-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
+  libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   lame mp3gain ffmpeg openssl xvfb xauth xdotool xdg-utils fonts-dejavu-core
 )
 

@@ -1,4 +1,5 @@
 #include "config/GlobalSettings.h"
+#include "platform/SecretServiceStore.h"
 
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
@@ -36,6 +37,7 @@ SettingsEnvironment SettingsEnvironment::fromSystem(const QString &programDir, c
     env.programsFolder = ProgramsFolder();
     env.userConfigFolder = UserConfigFolder();
     env.findProgram = [](const QString &program) { return QStandardPaths::findExecutable(program); };
+    env.secretStore = [] { return std::make_unique<SecretServiceStore>(QStringLiteral("Wavecatchery.FM")); };
     return env;
 }
 
@@ -162,6 +164,11 @@ QString TGlobalSettings::HelpValue(const QString &section, const QString &key) c
     return help.readString(section, key, key);
 }
 
+QString TGlobalSettings::SecretShown(const QString &secret)
+{
+    return secret.isEmpty() ? QString() : QStringLiteral("(set)");
+}
+
 QList<QPair<QString, QVariant>> TGlobalSettings::AllSettings() const
 {
     return {
@@ -186,7 +193,7 @@ QList<QPair<QString, QVariant>> TGlobalSettings::AllSettings() const
         {QStringLiteral("ProxyServer"), m_proxyServer},
         {QStringLiteral("ProxyPort"), m_proxyPort},
         {QStringLiteral("ProxyUser"), m_proxyUser},
-        {QStringLiteral("ProxyPassword"), m_proxyPassword},
+        {QStringLiteral("ProxyPassword"), SecretShown(m_proxyPassword)},
         {QStringLiteral("ShortDate"), m_shortDate},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/MessageTable.h"
+#include "platform/ISecretStore.h"
 #include "platform/IniFile.h"
 
 #include <QObject>
@@ -25,6 +26,9 @@ struct SettingsEnvironment {
     QString userConfigFolder;      // home of the INI when the program folder is read-only
     // Full path of an installed program found on PATH, or empty.
     std::function<QString(const QString &program)> findProgram;
+    // Where passwords are kept besides the settings file (the desktop
+    // keyring); none when not set.
+    std::function<std::unique_ptr<ISecretStore>()> secretStore;
 
     static SettingsEnvironment fromSystem(const QString &programDir, const QStringList &arguments);
 };
@@ -98,8 +102,10 @@ public:
     // file cannot be read.
     QString HelpValue(const QString &section, const QString &key) const;
 
-    // Every setting, by the names the settings table uses, for reports.
+    // Every setting, by the names the settings table uses, for reports;
+    // passwords show only whether they are set.
     virtual QList<QPair<QString, QVariant>> AllSettings() const;
+    static QString SecretShown(const QString &secret);
 
 protected:
     const SettingsEnvironment &Environment() const { return m_env; }

@@ -1,6 +1,7 @@
 #include "config/SystemHelpers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,10 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -254,6 +258,40 @@ bool OpenUrl(const QString &url)
     if (!browser.isEmpty())
         return QProcess::startDetached(browser, {url});
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url});
+}
+
+bool OpenUrlWithCredentials(const QString &url)
+{
+    if (url.isEmpty())
+        return false;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    // Pages of earlier calls whose timer did not get to run.
+    const QDir dir(folder);
+    for (const QFileInfo &old : dir.entryInfoList({QStringLiteral("wavecatchery-open-*.html")}, QDir::Files)) {
+        if (old.lastModified().secsTo(QDateTime::currentDateTime()) > 120)
+            QFile::remove(old.filePath());
+    }
+    QTemporaryFile page(dir.filePath(QStringLiteral("wavecatchery-open-XXXXXX.html"))); // created 0600
+    page.setAutoRemove(false);
+    if (!page.open())
+        return false;
+    const QString target = url.toHtmlEscaped();
+    page.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                              "<meta http-equiv=\"refresh\" content=\"0;url=%1\"></head>"
+                              "<body><a href=\"%1\">%1</a></body></html>\n")
+                   .arg(target)
+                   .toUtf8());
+    page.close();
+    const QString path = page.fileName();
+    if (QCoreApplication::instance())
+        QTimer::singleShot(120000, QCoreApplication::instance(), [path] { QFile::remove(path); });
+    if (!OpenUrl(QUrl::fromLocalFile(path).toString())) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace wc

@@ -78,5 +78,10 @@ bool RunProgram(const QString &commandLine, bool hidden, bool wait);
 bool OpenDocument(const QString &file, const QString &parameters = QString());
 // Opens url in the user's web browser ($BROWSER, else the desktop default).
 bool OpenUrl(const QString &url);
+// The same for an address that carries a credential (the member's password
+// digest): the browser is handed a small page, readable by the user only,
+// that forwards to the address, so the credential appears on no command line
+// other users of the machine can list. The page is removed after two minutes.
+bool OpenUrlWithCredentials(const QString &url);
 
 } // namespace wc

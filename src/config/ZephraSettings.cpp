@@ -57,6 +57,7 @@ TZephraSettings::TZephraSettings(SettingsEnvironment environment, QObject *paren
 
     ReadApplicationKeys();
     SetUrlTemplates();
+    LoadPasswords();
     Reprobe();
     EnsureFolder(m_musicDir);
     EnsureFolder(m_playlistDir);
@@ -74,7 +75,9 @@ void TZephraSettings::PlaceIniFile()
     // recordings below the user's music folder.
     m_usesUserConfig = true;
     const QString configDir = WithBackslash(m_env.userConfigFolder) + m_appName + QLatin1Char('/');
-    EnsureFolder(configDir);
+    // It will hold the member's password: the owner's alone.
+    if (!QFileInfo(configDir).isDir() && EnsureFolder(configDir))
+        QFile::setPermissions(configDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString musicBase = m_env.userMusicFolder.isEmpty()
         ? WithBackslash(QDir::homePath()) + QStringLiteral("Music/")
         : WithBackslash(m_env.userMusicFolder);
@@ -132,6 +135,7 @@ void TZephraSettings::SetUrlTemplates()
 {
     const wc::IniFile &ini = *Ini();
     const QString web = WithoutBackslash(ini.readString(kService, QStringLiteral("WebServer"), kDefaultServer));
+    m_webServer = web;
     const QString client = WithoutBackslash(ini.readString(kService, QStringLiteral("ClientServer"), kDefaultServer));
     m_loginUrl = web + QStringLiteral("/com/wcf/_public/client/login.cfm?u=%s&p=%s&t=%s&l=%d");
     m_topBannerUrl = client + QStringLiteral("/com/wcf/_public/client/topbanner.cfm?u=%s&p=%s&l=%d&f=%s");
@@ -219,7 +223,14 @@ void TZephraSettings::SetMaxSongMinutes(int value)
 }
 void TZephraSettings::SetNetBuffer(int value) { Store(m_netBuffer, value, kRecorder, QStringLiteral("NetBuffer")); }
 void TZephraSettings::SetAutoLogin(bool value) { Store(m_autoLogin, value, kLogin, QStringLiteral("AutoLogin")); }
-void TZephraSettings::SetLoginName(const QString &value) { Store(m_loginName, value, kLogin, QStringLiteral("Name")); }
+void TZephraSettings::SetLoginName(const QString &value)
+{
+    if (m_loginName == value)
+        return;
+    const PasswordSlot before = MemberSlot();
+    Store(m_loginName, value, kLogin, QStringLiteral("Name"));
+    m_passwords->Move(*Ini(), before, MemberSlot(), m_loginPassword);
+}
 void TZephraSettings::SetStartMainPage(bool value)
 {
     Store(m_startMainPage, value, kLogin, QStringLiteral("StartMainPage"));
@@ -246,8 +257,38 @@ void TZephraSettings::SetLoginPassword(const QString &value)
     if (m_loginPassword == value)
         return;
     m_loginPassword = value;
-    Ini()->writeString(kLogin, QStringLiteral("PW"), value.isEmpty() ? QString() : Scramble(value, ScrambleKey()));
+    m_passwords->Save(*Ini(), MemberSlot(), value);
 }
+
+PasswordSlot TZephraSettings::MemberSlot() const
+{
+    return {kLogin, QStringLiteral("PW"), ScrambleKey(), {QStringLiteral("member"), m_webServer, m_loginName},
+        m_appName + QStringLiteral(" password of member ") + m_loginName};
+}
+
+PasswordSlot TZephraSettings::ProxySlot() const
+{
+    const QString address = m_proxyServer + QLatin1Char(':') + QString::number(m_proxyPort);
+    return {QStringLiteral("WWW-INTERNET"), QStringLiteral("ProxyPW"), QString(),
+        {QStringLiteral("proxy"), address, m_proxyUser},
+        m_appName + QStringLiteral(" proxy password of ") + m_proxyUser};
+}
+
+// After the whole load: the keyring is asked once, passwords found in the
+// file move into it, and a file that still holds one is made owner-only.
+void TZephraSettings::LoadPasswords()
+{
+    m_passwords
+        = std::make_unique<PasswordKeeper>(m_env.secretStore ? m_env.secretStore() : std::unique_ptr<ISecretStore>());
+    const PasswordSlot member = MemberSlot();
+    const PasswordSlot proxy = ProxySlot();
+    m_loginPassword = m_passwords->Load(*Ini(), member);
+    m_proxyPassword = m_passwords->Load(*Ini(), proxy);
+    m_passwords->Protect(*Ini(), {&member, &proxy});
+}
+
+QString TZephraSettings::PasswordsKept() const { return m_passwords->Where(); }
+bool TZephraSettings::PasswordsInKeyring() const { return m_passwords->UsesKeyring(); }
 
 QString TZephraSettings::CleanFolder(const QString &path) const { return WithoutBackslash(path.trimmed()); }
 
@@ -319,7 +360,8 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("NetBuffer"), m_netBuffer},
         {QStringLiteral("AutoLogin"), m_autoLogin},
         {QStringLiteral("LoginName"), m_loginName},
-        {QStringLiteral("LoginPassword"), m_loginPassword},
+        {QStringLiteral("LoginPassword"), SecretShown(m_loginPassword)},
+        {QStringLiteral("PasswordsKept"), PasswordsKept()},
         {QStringLiteral("StartWithOS"), m_startWithOS},
         {QStringLiteral("StartMinimized"), m_startMinimized},
         {QStringLiteral("StartMainPage"), m_startMainPage},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/GlobalSettings.h"
+#include "config/PasswordKeeper.h"
 
 namespace wc {
 
@@ -62,6 +63,10 @@ public:
     bool AutoLogin() const { return m_autoLogin; }
     const QString &LoginName() const { return m_loginName; }
     const QString &LoginPassword() const { return m_loginPassword; }
+    // Where the member's and the proxy's passwords are kept, in words for
+    // the user: the desktop keyring, or the settings file.
+    QString PasswordsKept() const;
+    bool PasswordsInKeyring() const;
     bool StartWithOS() const { return m_startWithOS; }
     bool StartMinimized() const { return m_startMinimized; }
     bool StartMainPage() const { return m_startMainPage; }
@@ -161,6 +166,9 @@ signals:
 
 private:
     void PlaceIniFile();
+    void LoadPasswords();
+    PasswordSlot MemberSlot() const;
+    PasswordSlot ProxySlot() const;
     void ReadApplicationKeys();
     void SetUrlTemplates();
     bool WriteBool(const QString &section, const QString &key, bool value);
@@ -200,6 +208,8 @@ private:
     int m_netBuffer = 5000;
     bool m_autoLogin = false;
     QString m_loginName, m_loginPassword;
+    QString m_webServer; // the service address the passwords are kept under
+    std::unique_ptr<PasswordKeeper> m_passwords;
     bool m_startWithOS = false;
     bool m_startMinimized = false;
     bool m_startMainPage = false;

@@ -1,17 +1,18 @@
 #include "platform/IniFile.h"
 
+#include "platform/SaveFileCommit.h"
 #include "platform/Windows1252.h"
 
-#include "platform/SaveFileCommit.h"
 #include <QFile>
 #include <QFileInfo>
-
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <SimpleIni.h>
 
 #include <list>
+
+#include <sys/stat.h>
 
 namespace wc {
 
@@ -79,6 +80,13 @@ bool IniFile::save()
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Before the first byte: a secret is never readable by others, not even
+    // in the temporary file.
+    if (m_ownerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
     file.write(out.data(), qint64(out.size()));
     if (!CommitWhole(file))
         return false;

@@ -47,6 +47,11 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
+    // From now on the file is written readable and writable by its owner
+    // only (0600), for as long as it holds a secret.
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+    bool ownerOnly() const { return m_ownerOnly; }
+
 private:
     struct Data;
     void refresh() const;
@@ -56,6 +61,7 @@ private:
     mutable std::unique_ptr<Data> m_data;
     mutable qint64 m_loadedSize = -1;
     mutable QDateTime m_loadedTime;
+    bool m_ownerOnly = false;
 };
 
 } // namespace wc

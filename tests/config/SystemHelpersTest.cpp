@@ -2,7 +2,11 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
+#include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +94,32 @@ TEST(SystemHelpers, NamesFoldersAndDrives)
     const bool any = ListRemovableDrives(list);
     EXPECT_EQ(any, !list.isEmpty());
     EXPECT_FALSE(list.contains("stale"));
+}
+
+// An address with a credential reaches the browser through a page only the
+// user can read; the browser's command line holds only that page's name.
+TEST(SystemHelpers, AnAddressWithACredentialIsOnNoCommandLine)
+{
+    TempDir dir;
+    const QString arguments = dir.file("arguments");
+    const QString browser = dir.write("browser.sh", ("#!/bin/sh\nprintf '%s' \"$*\" > '" + arguments + "'\n").toUtf8());
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    qputenv("BROWSER", browser.toUtf8());
+    const QString url = "http://service.example/login.cfm?u=bob&p=0123456789abcdef&t=<page>";
+    ASSERT_TRUE(OpenUrlWithCredentials(url));
+    qputenv("BROWSER", oldBrowser);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(arguments) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    const QString line = QString::fromUtf8(TempDir::read(arguments));
+    EXPECT_FALSE(line.contains("0123456789abcdef")) << line.toStdString();
+    const QString page = QUrl(line).toLocalFile();
+    ASSERT_TRUE(QFileInfo(page).isFile()) << line.toStdString();
+    EXPECT_EQ(QFile::permissions(page) & 0x0077, 0) << "readable by the user only";
+    const QByteArray html = TempDir::read(page);
+    EXPECT_TRUE(html.contains("p=0123456789abcdef&amp;t=&lt;page&gt;")) << html.constData();
+    QFile::remove(page);
 }

@@ -36,6 +36,9 @@ void shareCookiesWithBrowsers()
     if (shared)
         return;
     shared = true;
+    // The member's sign-in lives in memory only: no cookie store of the
+    // browser is left on disk for others to read.
+    QWebEngineProfile::defaultProfile()->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     QWebEngineCookieStore *store = QWebEngineProfile::defaultProfile()->cookieStore();
     TSharedCookieJar &jar = ServiceCookies();
     for (const QNetworkCookie &cookie : jar.AllCookies())
@@ -60,7 +63,7 @@ public:
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
             const QUrl url = request.requestedUrl();
             if (m_view && (!m_view->NavigationFilter || m_view->NavigationFilter(url)))
-                OpenUrl(url.toString());
+                OpenUrlWithCredentials(url.toString()); // service pages may carry the member's digest
         });
     }
 

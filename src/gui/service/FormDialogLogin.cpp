@@ -47,14 +47,22 @@ TFormDialogLogin::TFormDialogLogin(QWidget *parent)
     passwordLabel->setObjectName(QStringLiteral("LabelPassword"));
     passwordLabel->setBuddy(m_password);
 
+    // Where a remembered password goes, so the member can decide.
+    auto *kept = new QLabel(Settings().Text(Settings().PasswordsInKeyring() ? QStringLiteral("MSG_PasswordInKeyring")
+                                                                            : QStringLiteral("MSG_PasswordInFile")),
+        this);
+    kept->setObjectName(QStringLiteral("LabelPasswordKept"));
+    kept->setWordWrap(true);
+
     auto *fields = new QGridLayout;
     fields->addWidget(userLabel, 0, 0);
     fields->addWidget(m_userName, 0, 1);
     fields->addWidget(passwordLabel, 1, 0);
     fields->addWidget(m_password, 1, 1);
-    fields->addWidget(m_forgotten, 2, 1);
-    fields->addWidget(m_startRec, 3, 0, 1, 2);
-    fields->addWidget(m_login, 4, 1, Qt::AlignRight);
+    fields->addWidget(kept, 2, 1);
+    fields->addWidget(m_forgotten, 3, 1);
+    fields->addWidget(m_startRec, 4, 0, 1, 2);
+    fields->addWidget(m_login, 5, 1, Qt::AlignRight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(m_topPanel);
@@ -96,9 +104,9 @@ QString TFormDialogLogin::PasswordDigest() const { return ServiceSession::Passwo
 
 void TFormDialogLogin::OpenLoginPage(const QString &page)
 {
-    OpenUrl(ServiceSession::ServiceAddress(
+    OpenUrlWithCredentials(ServiceSession::ServiceAddress(
         Settings().LoginUrl(), {UserName(), PasswordDigest(), page, Settings().Language()})
-                .toString());
+                               .toString());
 }
 
 void TFormDialogLogin::UpdateLoginAction()

@@ -71,9 +71,9 @@ TFormDialogWelcome::TFormDialogWelcome(const QString &passwordDigest, QWidget *p
 
 void TFormDialogWelcome::OpenPage(const QString &page)
 {
-    OpenUrl(ServiceSession::ServiceAddress(Settings().LoginUrl(),
+    OpenUrlWithCredentials(ServiceSession::ServiceAddress(Settings().LoginUrl(),
         {ServiceSession::EncodeLoginName(Settings().LoginName()), m_digest, page, Settings().Language()})
-                .toString());
+                               .toString());
     accept();
 }
 

@@ -34,7 +34,8 @@ TServiceHooks::TServiceHooks()
     RunServicePage = [](TFormBrowserDialogError &dialog) { return dialog.exec(); };
     RunWelcome = [](TFormDialogWelcome &dialog) { return dialog.exec(); };
     RunCancelRecordingDialog = [](QDialog &dialog) { return dialog.exec(); };
-    OpenInBrowser = [](const QUrl &url) { OpenUrl(url.toString()); };
+    // Member pages carry the password digest: never on a command line.
+    OpenInBrowser = [](const QUrl &url) { OpenUrlWithCredentials(url.toString()); };
 }
 
 TServiceHooks::~TServiceHooks() = default;

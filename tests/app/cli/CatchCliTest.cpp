@@ -7,6 +7,7 @@
 
 #include "demo-service/DemoService.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -23,6 +24,8 @@ namespace {
 using wc::demo::DemoService;
 using wc::demo::DemoServiceConfig;
 
+const QString kPassword = QStringLiteral("Zq7-sesame");
+
 class CatchCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,6 +34,7 @@ protected:
         config.leadSeconds = 2;
         config.songSeconds = 6;
         config.fillerSeconds = 6;
+        config.password = kPassword;
         config.wishes = {{"Wavecatchery Demo Band", "First Light"}};
         demo = std::make_unique<DemoService>(config);
         ASSERT_TRUE(demo->Start());
@@ -52,7 +56,7 @@ protected:
                              .arg(music(), dir.file("playlists"), demo->BaseUrl())
                              .toUtf8();
         if (withMember)
-            ini += "[LOGIN]\nName=demo\nPW=" + wc::Scramble("catcher", wc::TZephraSettings::ScrambleKey()).toUtf8()
+            ini += "[LOGIN]\nName=demo\nPW=" + wc::Scramble(kPassword, wc::TZephraSettings::ScrambleKey()).toUtf8()
                 + "\n";
         dir.write("prog/Wavecatchery.Ini", ini);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,7 +74,9 @@ protected:
         timer.start();
         while (timer.elapsed() < ms) {
             while (process.canReadLine()) {
-                const QJsonObject object = QJsonDocument::fromJson(process.readLine()).object();
+                const QByteArray line = process.readLine();
+                output += line;
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
                 events << object.value("event").toString();
                 if (events.last() == event)
                     return true;
@@ -85,6 +91,7 @@ protected:
     std::unique_ptr<DemoService> demo;
     QProcess process;
     QStringList events;
+    QByteArray output; // every line read so far
 };
 
 } // namespace
@@ -109,8 +116,17 @@ TEST_F(CatchCli, RecordsAndOnSigtermFilesWhatItHasAndEndsCleanly)
     QThread::msleep(3000);
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(20000));
-    while (process.canReadLine())
-        events << QJsonDocument::fromJson(process.readLine()).object().value("event").toString();
+    while (process.canReadLine()) {
+        const QByteArray line = process.readLine();
+        output += line;
+        events << QJsonDocument::fromJson(line).object().value("event").toString();
+    }
+    // The member's password shows nowhere: not plain, scrambled or digested.
+    output += process.readAllStandardError();
+    const QByteArray digest = QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex();
+    for (const QByteArray &secret :
+        {kPassword.toUtf8(), wc::Scramble(kPassword, wc::TZephraSettings::ScrambleKey()).toUtf8(), digest})
+        EXPECT_FALSE(output.toLower().contains(secret.toLower())) << secret.constData();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     ASSERT_TRUE(events.contains("stopped")) << events.join(',').toStdString();

@@ -67,6 +67,27 @@ TEST(Cli, SettingsAfterTheFullLoad)
         EXPECT_TRUE(json.contains(key)) << key;
 }
 
+// A set password shows as "(set)", never as itself or its stored form.
+TEST(Cli, SettingsShowNoPassword)
+{
+    wc::test::TempDir dir;
+    const QByteArray scrambled = wc::Scramble("geheim", "Lumo-Bridge").toUtf8();
+    dir.write("Wavecatchery.Ini",
+        "[LOGIN]\nName=anna\nPW=" + scrambled + "\n[WWW-INTERNET]\nProxyUser=p\nProxyPW=proxy-geheim\n");
+    const CliRun run = cli({"settings"}, dir.path());
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(json.value("LoginPassword").toString(), "(set)");
+    EXPECT_EQ(json.value("ProxyPassword").toString(), "(set)");
+    EXPECT_EQ(json.value("PasswordsKept").toString(), "the settings file, readable only by you");
+    for (const QString &text : {run.out, run.err})
+        EXPECT_FALSE(text.contains("geheim") || text.contains(scrambled)) << text.toStdString();
+
+    dir.write("Wavecatchery.Ini", "[LOGIN]\nName=anna\n");
+    const CliRun unset = cli({"settings"}, dir.path());
+    EXPECT_EQ(QJsonDocument::fromJson(unset.out.toUtf8()).object().value("LoginPassword").toString(), "");
+}
+
 TEST(Cli, BadInputGivesAMessageAndNonZeroExit)
 {
     const struct {

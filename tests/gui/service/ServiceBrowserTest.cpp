@@ -4,6 +4,7 @@
 #include "gui/service/ServiceFlowFixture.h"
 #include "support/TestHttpServer.h"
 
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -61,4 +62,9 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
         20000);
     EXPECT_TRUE(arrived) << web.LastRequest().constData();
     browser.reset();
+
+    // The shared sign-in is never written to disk by the browser.
+    const QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    EXPECT_TRUE(profile->isOffTheRecord()
+        || profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies);
 }

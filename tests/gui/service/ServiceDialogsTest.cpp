@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace wc;
@@ -88,6 +90,10 @@ TEST_F(ServiceDialogs, LoginDialogCheckBoxAndPanels)
     EXPECT_FALSE(settings().StartRecSongs());
     EXPECT_TRUE(dialog.TopPanel()->CurrentUrl().toString().contains("signinTop.cfm?l="));
     EXPECT_TRUE(dialog.InfoPanel()->CurrentUrl().toString().contains("signin.cfm?l="));
+    const auto *kept = dialog.findChild<QLabel *>("LabelPasswordKept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), settings().Text("MSG_PasswordInFile")) << "no keyring in the tests";
+    EXPECT_FALSE(kept->text().isEmpty());
 }
 
 TEST_F(ServiceDialogs, ServicePageClosesOnItsTriggers)
