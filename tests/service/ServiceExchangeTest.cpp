@@ -115,6 +115,8 @@ TEST(ServiceSession, DigestAndNames)
     // the wire as %20; other bytes are the service's single bytes.
     const QUrl login = ServiceSession::LoginRequest("http://host/client/", QString::fromUtf8("Jö Doe"), "abc");
     EXPECT_EQ(login.toString(QUrl::FullyEncoded), "http://host/client/CatcheryStart.aspx?P1=J%20Doe&P2=abc");
+    // The digest goes over HTTPS whenever the service is addressed so.
+    EXPECT_EQ(ServiceSession::LoginRequest("https://host/client/", "bob", "abc").scheme(), "https");
     const QUrl banner = ServiceSession::ServiceAddress("http://h/top.cfm?u=%s&p=%s&l=%d&f=%s",
         {ServiceSession::EncodeLoginName(QString::fromUtf8("Jö D")), "d1", 1, QString("t")});
     EXPECT_EQ(banner.toString(QUrl::FullyEncoded), "http://h/top.cfm?u=J%F6%20D&p=d1&l=1&f=t");
