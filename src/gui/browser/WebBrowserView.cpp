@@ -3,6 +3,8 @@
 #include "config/SystemHelpers.h"
 #include "service/ServiceNetwork.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -37,8 +39,16 @@ void shareCookiesWithBrowsers()
         return;
     shared = true;
     // The member's sign-in lives in memory only: no cookie store of the
-    // browser is left on disk for others to read.
-    QWebEngineProfile::defaultProfile()->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // browser is left on disk for others to read, and what the profile keeps
+    // there is its owner's alone.
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    if (!profile->isOffTheRecord()) {
+        for (const QString &folder : {profile->persistentStoragePath(), profile->cachePath()}) {
+            if (!folder.isEmpty() && QDir().mkpath(folder))
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
     QWebEngineCookieStore *store = QWebEngineProfile::defaultProfile()->cookieStore();
     TSharedCookieJar &jar = ServiceCookies();
     for (const QNetworkCookie &cookie : jar.AllCookies())

@@ -4,6 +4,7 @@
 #include "gui/service/ServiceFlowFixture.h"
 #include "support/TestHttpServer.h"
 
+#include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -65,6 +66,10 @@ TEST_F(ServiceBrowser, SignInCookiesReachTheBrowserAndBack)
 
     // The shared sign-in is never written to disk by the browser.
     const QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    EXPECT_TRUE(profile->isOffTheRecord()
-        || profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies);
+    EXPECT_TRUE(
+        profile->isOffTheRecord() || profile->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies);
+    if (!profile->isOffTheRecord()) {
+        EXPECT_EQ(QFile::permissions(profile->persistentStoragePath()) & 0x0077, 0)
+            << profile->persistentStoragePath().toStdString();
+    }
 }
