@@ -42,8 +42,14 @@ void Catcher::ConnectSession()
         RadioPlaying = true;
         emit recordingStarted(file);
     });
-    connect(session, &RecordingSession::songRecorded, this, [this](const QString &file) {
+    connect(session, &RecordingSession::stationLeft, this, [this](const QString &reason) {
+        const TQSRadioList &stations = m_session->Stations();
+        emit stationLeft(stations.StationAuthor(), stations.StationTitle(), reason);
+        RadioIdle();
+    });
+    connect(session, &RecordingSession::songRecorded, this, [this](const QString &file, int completeness) {
         RecordedFile = file;
+        RecordedCompleteness = Completeness(completeness);
         QMetaObject::invokeMethod(this, &Catcher::FileRecording, Qt::QueuedConnection);
         RadioIdle();
     });
@@ -218,14 +224,17 @@ void Catcher::FileRecording()
     if (RecordedFile.isEmpty())
         return;
     const QString file = std::exchange(RecordedFile, QString());
-    const RecordingFiler::Result result = m_filer->File(file);
+    const RecordingFiler::Result result = m_filer->File(file, std::exchange(RecordedCompleteness, Completeness::Whole));
+    m_lastFiledReason = result.completeness == Completeness::Whole ? QString() : CompletenessText(result.completeness);
+    if (!result.replacedPartial.isEmpty())
+        emit partialReplaced(result.replacedPartial, result.file);
     emit songFiled(int(result.outcome), result.file, result.seconds);
 }
 
 void Catcher::FinishNow()
 {
     if (m_session->Tuned() || !m_session->RecordFile().isEmpty())
-        m_session->FinishSong();
+        m_session->FinishSong(Completeness::Stopped);
     FileRecording();
 }
 

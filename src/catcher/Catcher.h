@@ -43,8 +43,11 @@ public:
     bool RadioPlaying = false;   // from the recording's start until the station is done
     QString PasswordDigest;      // of the last sign-in attempt
     QString RecordedFile;        // reported as recorded, not yet filed
-    QStringList DownloadBuffer;  // lines of the last answer
-    QStringList WishListText;    // lines of the last wish list page
+    // Why the last song filed is partial, in words; empty when whole.
+    const QString &LastFiledReason() const { return m_lastFiledReason; }
+    Completeness RecordedCompleteness = Completeness::Whole;
+    QStringList DownloadBuffer; // lines of the last answer
+    QStringList WishListText;   // lines of the last wish list page
 
     RecordingSession &Session() { return *m_session; }
     RecordingFiler &Filer() { return *m_filer; }
@@ -102,12 +105,17 @@ signals:
     void recordingDiscarded(const QString &file);
     // outcome: RecordingFiler::Outcome.
     void songFiled(int outcome, const QString &file, int seconds);
+    // A partial recording (and its entry) gave way to `file`.
+    void partialReplaced(const QString &partial, const QString &file);
+    // The station was left without a recording.
+    void stationLeft(const QString &artist, const QString &title, const QString &reason);
     void radioIdle();
     // Something went wrong that the member should hear of (a station that
     // cannot be opened or drops, a recording that cannot be written).
     void failure(const QString &text);
 
 private:
+    QString m_lastFiledReason;
     void Download(const QString &url);
     void ConnectSession();
 

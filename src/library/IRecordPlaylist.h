@@ -20,6 +20,10 @@ public:
     virtual int CurrentDurationSeconds() const = 0;
     // Full path of the current entry's file.
     virtual QString CurrentFullPath() const = 0;
+    // Makes the entry of the file at `path` current; false when none is.
+    virtual bool SelectFile(const QString &path) = 0;
+    // Sets the current entry's comment, written with its tags.
+    virtual void SetCurrentComment(const QString &comment) = 0;
     // Writes the current entry's tags with the given encoder text.
     virtual bool WriteCurrentTags(const QString &encoderText) = 0;
     // Removes the current entry (the file is not touched).

@@ -18,6 +18,23 @@ int PlayListRecordPlaylist::CurrentDurationSeconds() const { return DaysToWholeS
 
 QString PlayListRecordPlaylist::CurrentFullPath() const { return m_list.FullPath(); }
 
+bool PlayListRecordPlaylist::SelectFile(const QString &path)
+{
+    for (int i = 0; i < m_list.Count(); ++i) {
+        m_list.Select(i);
+        if (m_list.FullPath() == path)
+            return true;
+    }
+    m_list.Select(-1);
+    return false;
+}
+
+void PlayListRecordPlaylist::SetCurrentComment(const QString &comment)
+{
+    if (TPlayListType *entry = m_list.Current())
+        entry->SetCommentText(comment);
+}
+
 bool PlayListRecordPlaylist::WriteCurrentTags(const QString &encoderText)
 {
     if (!m_list.Current())

@@ -14,6 +14,8 @@ public:
     bool AddFile(const QString &path) override;
     int CurrentDurationSeconds() const override;
     QString CurrentFullPath() const override;
+    bool SelectFile(const QString &path) override;
+    void SetCurrentComment(const QString &comment) override;
     bool WriteCurrentTags(const QString &encoderText) override;
     void DeleteCurrent() override;
 

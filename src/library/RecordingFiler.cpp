@@ -2,9 +2,12 @@
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
+#include "library/PlayList.h"
 #include "library/PlayListRecordPlaylist.h"
+#include "metadata/MPEGaudio.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace wc {
@@ -35,21 +38,75 @@ void RecordingFiler::Prepare(const QDate &day)
 
 bool RecordingFiler::Save() { return m_playlist->SaveToFile(m_path); }
 
-RecordingFiler::Result RecordingFiler::File(const QString &recordedFile)
+RecordingFiler::Result RecordingFiler::File(const QString &recordedFile, Completeness completeness)
 {
     Result result;
     result.file = recordedFile;
+    result.completeness = completeness;
     if (recordedFile.isEmpty())
         return result;
     m_playlist->LoadFromFile(m_path);
+    return completeness == Completeness::Whole ? FileWhole(result) : FilePartial(result);
+}
+
+RecordingFiler::Result RecordingFiler::FileWhole(Result result)
+{
     // A file the playlist refuses (it duplicates an entry) is left as it is:
     // neither it nor the matching entry is tagged or deleted on its account.
-    if (!m_playlist->AddFile(recordedFile)) {
+    if (!m_playlist->AddFile(result.file)) {
         result.outcome = Outcome::Refused;
         return result;
     }
+    KeepOrDelete(result, Outcome::Kept, QString());
+    const QString partial = PartialFileName(result.file);
+    if (result.outcome != Outcome::TooShort && QFileInfo::exists(partial)) {
+        DeleteListed(partial);
+        result.replacedPartial = partial;
+        Save();
+    }
+    return result;
+}
+
+RecordingFiler::Result RecordingFiler::FilePartial(Result result)
+{
+    const QString partial = PartialFileName(result.file);
+    if (QFileInfo::exists(partial)) {
+        TMPEGaudio &analyser = MPEGAnalyser();
+        analyser.LoadFromFile(partial);
+        const double kept = analyser.Duration();
+        analyser.LoadFromFile(result.file);
+        if (analyser.Duration() <= kept) {
+            result.seconds = int(analyser.Duration());
+            result.outcome = Outcome::ShorterPartial;
+            QFile::remove(result.file);
+            return result;
+        }
+        DeleteListed(partial);
+        result.replacedPartial = partial;
+    }
+    // The wished name stays free, so the wish stays open.
+    if (!QFile::rename(result.file, partial)) {
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+    result.file = partial;
+    if (!m_playlist->AddFile(partial)) {
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+    KeepOrDelete(
+        result, Outcome::KeptPartial, PartialWord() + QStringLiteral(": ") + CompletenessText(result.completeness));
+    if (!result.replacedPartial.isEmpty() && result.outcome == Outcome::TooShort)
+        Save();
+    return result;
+}
+
+void RecordingFiler::KeepOrDelete(Result &result, Outcome kept, const QString &comment)
+{
     result.seconds = m_playlist->CurrentDurationSeconds();
     if (result.seconds > Settings().MinDuration()) {
+        if (!comment.isEmpty())
+            m_playlist->SetCurrentComment(comment);
         // A song whose tags cannot be written stays and is listed, and the
         // failure is told rather than taken for success.
         bool tagged = false;
@@ -57,14 +114,20 @@ RecordingFiler::Result RecordingFiler::File(const QString &recordedFile)
             tagged = m_playlist->WriteCurrentTags(EncoderText);
         } catch (...) {
         }
-        result.outcome = tagged ? Outcome::Kept : Outcome::TagsFailed;
+        result.outcome = tagged ? kept : Outcome::TagsFailed;
         Save();
     } else {
         result.outcome = Outcome::TooShort;
         QFile::remove(m_playlist->CurrentFullPath());
         m_playlist->DeleteCurrent();
     }
-    return result;
+}
+
+void RecordingFiler::DeleteListed(const QString &file)
+{
+    if (m_playlist->SelectFile(file))
+        m_playlist->DeleteCurrent();
+    QFile::remove(file);
 }
 
 } // namespace wc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/IRecordPlaylist.h"
+#include "library/SongCompleteness.h"
 
 #include <QDate>
 #include <QString>
@@ -13,22 +14,30 @@ namespace wc {
 // ("<Recordings> Mmm (dd) yyyy.M3U" in the playlist folder): a song longer
 // than the MinDuration setting is tagged ("recorded by Wavecatchery.FM" as
 // the encoder) and listed; a shorter one is deleted together with its entry.
+// Only a whole recording keeps the wished name; a partial one is kept as
+// "<name> (partial)", marked in its comment, and replaced (file and entry)
+// by the whole one once that is filed. There is at most one partial file per
+// song: of two, the longer stays.
 // The list keeps the name of the day it was prepared for, so songs recorded
 // after midnight still go to the list of the day the program started.
 // User-interface thread (it reads and writes files while the caller waits).
 class RecordingFiler {
 public:
     enum class Outcome {
-        Kept,       // tagged and listed
-        TagsFailed, // listed, but its tags could not be written
-        TooShort,   // not longer than MinDuration: deleted with its entry
-        Refused,    // the list refused the file (it duplicates an entry); left alone
-        NoFile,     // nothing was recorded
+        Kept,           // tagged and listed
+        TagsFailed,     // listed, but its tags could not be written
+        TooShort,       // not longer than MinDuration: deleted with its entry
+        Refused,        // the list refused the file (it duplicates an entry); left alone
+        NoFile,         // nothing was recorded
+        KeptPartial,    // partial: kept and listed under the partial name
+        ShorterPartial, // partial, and not longer than the partial kept before: deleted
     };
     struct Result {
         Outcome outcome = Outcome::NoFile;
-        QString file;
+        QString file; // where the song is now (or was)
         int seconds = 0;
+        Completeness completeness = Completeness::Whole;
+        QString replacedPartial; // a partial file deleted with its entry for this one
     };
 
     static const QString EncoderText;
@@ -40,7 +49,7 @@ public:
     // its file does not exist yet.
     void Prepare(const QDate &day);
     bool Save();
-    Result File(const QString &recordedFile);
+    Result File(const QString &recordedFile, Completeness completeness = Completeness::Whole);
 
     QString PlaylistName() const { return m_name; }
     QString PlaylistPath() const { return m_path; }
@@ -51,6 +60,12 @@ public:
     static QString PlaylistNameFor(const QDate &day);
 
 private:
+    Result FileWhole(Result result);
+    Result FilePartial(Result result);
+    // Tags and lists the current entry, or deletes a song too short to keep.
+    void KeepOrDelete(Result &result, Outcome kept, const QString &comment);
+    void DeleteListed(const QString &file);
+
     std::unique_ptr<IRecordPlaylist> m_playlist;
     QString m_name;
     QString m_path;

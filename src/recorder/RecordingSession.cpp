@@ -50,6 +50,11 @@ RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *
     if (m_radio->BassReady())
         AttachPlayer();
     SelectOutputByName();
+    m_stallWatch = new QTimer(this);
+    m_stallWatch->setInterval(1000);
+    connect(m_stallWatch, &QTimer::timeout, this, &RecordingSession::WatchForStall);
+    m_stallWatch->start();
+    m_sinceProgress.start();
 }
 
 RecordingSession::~RecordingSession() { Done(); }
@@ -155,12 +160,56 @@ void RecordingSession::AttachRadio()
         // Never a silent skip: the owner hears why, then gets what there is.
         if (m_tuned || !m_recordFile.isEmpty())
             emit stationFailed(reason);
-        FinishSong();
+        FinishSong(Completeness::Dropped);
     };
-    radio.OnStreamTitle = [this](const QString &announcement) {
-        if (m_streamRecording)
-            m_boundaries.Announcement(AnnouncementTime(), announcement);
-    };
+    radio.OnStreamTitle = [this](const QString &announcement) { StreamTitle(announcement); };
+}
+
+void RecordingSession::StreamTitle(const QString &announcement)
+{
+    const bool first = m_titlesSinceTuneIn++ == 0;
+    if (first)
+        m_firstTitle = announcement;
+    if (m_streamRecording)
+        m_boundaries.Announcement(AnnouncementTime(), announcement, first);
+    if (!first || !m_tuned)
+        return;
+    // The wished song was already playing: what could be recorded now is
+    // partial, and one partial recording of it is kept already.
+    SongBoundaries wish;
+    wish.Start(m_wishTitle);
+    if (wish.NamesWishedSong(announcement) && QFileInfo::exists(PartialFileName(TargetFile(m_wishArtist, m_wishTitle))))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_tuned)
+                    return;
+                AbortSong();
+                emit stationLeft(QStringLiteral("the song was already playing and a partial recording is kept"));
+            },
+            Qt::QueuedConnection);
+}
+
+// Audio that stops arriving for longer than the network buffer holds means
+// the station stalled: the recording ends there, as if it had dropped.
+void RecordingSession::WatchForStall()
+{
+    if (!m_tuned || m_recordFile.isEmpty() || !m_streamRecording) {
+        m_sinceProgress.restart();
+        return;
+    }
+    const double clock = RecordingClock();
+    // Until the audio has begun the opening deadline watches the station.
+    if (clock > m_lastClock + 0.01 || clock <= 0.01) {
+        m_lastClock = clock;
+        m_sinceProgress.restart();
+        return;
+    }
+    if (m_sinceProgress.elapsed() > qMax(2000, Settings().NetBuffer())) {
+        emit stationFailed(
+            QStringLiteral("the station stalled (no audio for %1 s)").arg(m_sinceProgress.elapsed() / 1000));
+        FinishSong(Completeness::Dropped);
+    }
 }
 
 void RecordingSession::AttachPlayer()
@@ -216,7 +265,7 @@ void RecordingSession::RadioStateChanged(TQSRadioStateType state)
             this,
             [this] {
                 if (m_tuned && !m_closing)
-                    FinishSong();
+                    FinishSong(Completeness::Dropped);
             },
             Qt::QueuedConnection);
 }
@@ -230,14 +279,15 @@ void RecordingSession::DurationChanged(int seconds)
         return;
     }
     if (RecordsLiveStation()) {
-        if (m_boundaries.ShouldFinish(RecordingClock()))
-            FinishSong();
+        const double now = RecordingClock();
+        if (m_boundaries.ShouldFinish(now))
+            FinishSong(m_boundaries.MaxLengthReached(now) ? Completeness::TooLong : Completeness::Whole);
         return;
     }
     // Whatever records (stream copy, line recording, a recording the
     // boundaries do not follow), the longest recording ends it.
     if (m_tuned && !m_recordFile.isEmpty() && seconds >= Settings().MaxSongMinutes() * 60)
-        FinishSong();
+        FinishSong(Completeness::TooLong);
 }
 
 bool RecordingSession::RecordsLiveStation() const
@@ -283,6 +333,10 @@ RecordingSession::TuneResult RecordingSession::TuneCurrent()
     SelectOutputByName();
     m_wishArtist = station->Author;
     m_wishTitle = station->Title;
+    m_titlesSinceTuneIn = 0;
+    m_firstTitle.clear();
+    m_lastClock = 0;
+    m_sinceProgress.restart();
     m_recordingDeferred = false;
     m_closing = true;
     m_tuned = true;
@@ -323,6 +377,10 @@ void RecordingSession::StartRecording()
         m_boundaries = SongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
             double(Settings().CutSearchSeconds())});
         m_boundaries.Start(m_wishTitle);
+        // Started late (a playlist route resolves first): the title sent on
+        // tune-in still says what was playing then.
+        if (!m_firstTitle.isEmpty())
+            m_boundaries.Announcement(0, m_firstTitle, true);
         m_namingWish = true;
         m_recordStart = player.StreamSeconds(player.CurrentChannel);
         m_streamRecording = player.StartStreamRecording();
@@ -369,7 +427,25 @@ void RecordingSession::ApplySongBoundaries(double length)
         CutMpegAudio(m_recordFile, kept->from, kept->to);
 }
 
-void RecordingSession::FinishSong()
+// Whole only when the boundaries saw the song begin after tune-in and end;
+// recordings the boundaries do not follow (a stream of known length, the
+// line input, the stream copy's own splits) keep the cause.
+Completeness RecordingSession::Verdict(Completeness cause, double length) const
+{
+    if (!RecordsLiveStation())
+        return cause;
+    if (m_boundaries.Whole())
+        return Completeness::Whole;
+    if (!m_boundaries.AnyAnnouncement())
+        return Completeness::NoTitles;
+    if (cause != Completeness::Whole)
+        return cause;
+    if (m_boundaries.BeganBeforeTuneIn())
+        return Completeness::TunedInLate;
+    return m_boundaries.MaxLengthReached(length) ? Completeness::TooLong : Completeness::Dropped;
+}
+
+void RecordingSession::FinishSong(Completeness cause)
 {
     if (!m_tuned && m_recordFile.isEmpty())
         return;
@@ -378,6 +454,7 @@ void RecordingSession::FinishSong()
     QCoreApplication::processEvents();
     // The time line ends with the station; read it while it plays.
     const double length = RecordingClock();
+    const Completeness verdict = Verdict(cause, length);
     StopRecording();
     CloseRadioAndWait();
     ApplySongBoundaries(length);
@@ -387,7 +464,7 @@ void RecordingSession::FinishSong()
     emit displayReset();
     const QString file = m_recordFile;
     m_recordFile.clear();
-    emit songRecorded(file);
+    emit songRecorded(file, int(verdict));
 }
 
 void RecordingSession::AbortSong()

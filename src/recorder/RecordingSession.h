@@ -1,12 +1,15 @@
 #pragma once
 
 #include "library/QSRadioList.h"
+#include "library/SongCompleteness.h"
 #include "recorder/Mixer.h"
 #include "recorder/QSStreamRadio.h"
 #include "recorder/SongBoundaries.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,8 +27,12 @@ namespace wc {
 // of the list is tried. On a live station the song ends at the next title
 // announcement after the wished one (plus padding, cut in a quiet stretch
 // near each announcement), or after the longest recording the settings
-// allow, on every route. When the station ends or drops on its own, the
-// song is complete with what was recorded.
+// allow, on every route. When the station ends, drops or stalls (no audio
+// for longer than the network buffer), the song ends with what was
+// recorded. Each finished recording says whether it is whole: heard
+// beginning after tune-in and ending; otherwise it is partial, and why.
+// Tuning in while the wished song plays, when a partial recording of it is
+// kept already, leaves the station at once (stationLeft).
 //
 // User-interface thread only; every signal is emitted there. Tuning and
 // closing process pending events while they wait.
@@ -62,10 +69,10 @@ public:
     TuneResult TuneCurrent();
     void StartRecording();
     void StopRecording();
-    // The song is complete: stop, close the station, cut the file to the
-    // song and hand it on (songRecorded, with an empty path when nothing
-    // was recorded).
-    void FinishSong();
+    // The recording ends: stop, close the station, cut the file to the song
+    // and hand it on (songRecorded, with an empty path when nothing was
+    // recorded). `cause` is why it ends when that is not the song's end.
+    void FinishSong(Completeness cause = Completeness::Whole);
     // The user stopped the recording: the file is deleted.
     void AbortSong();
     // At the end of the program: closes the radio and empties the list.
@@ -86,7 +93,10 @@ public:
     std::function<double()> AnnouncementTime;
 
 signals:
-    void songRecorded(const QString &file);
+    // `completeness` is a Completeness.
+    void songRecorded(const QString &file, int completeness = 0);
+    // The station was left without a recording, for the reason given.
+    void stationLeft(const QString &reason);
     void songExists(const QString &file);
     void recordingStarted(const QString &file);
     void recordingDiscarded(const QString &file);
@@ -119,6 +129,9 @@ private:
     bool RecordsLiveStation() const;
     bool RecordingWanted() const;
     bool SelectNextStation();
+    void StreamTitle(const QString &announcement);
+    void WatchForStall();
+    Completeness Verdict(Completeness cause, double length) const;
 
     std::unique_ptr<TQSStreamRadio> m_radio;
     std::unique_ptr<TAudioMixer> m_mixer;
@@ -135,6 +148,11 @@ private:
     bool m_streamRecording = false;
     bool m_recordingDeferred = false; // starts once the resolved stream plays
     QString m_wishArtist, m_wishTitle;
+    int m_titlesSinceTuneIn = 0;
+    QString m_firstTitle; // the title the station sent on tune-in
+    QTimer *m_stallWatch = nullptr;
+    double m_lastClock = 0;
+    QElapsedTimer m_sinceProgress;
 };
 
 } // namespace wc

@@ -45,6 +45,8 @@ void SongBoundaries::Start(const QString &title)
     m_titleKey = matchKey(title);
     m_songStart.reset();
     m_songEnd.reset();
+    m_beganBeforeTuneIn = false;
+    m_announced = false;
     m_levels.clear();
 }
 
@@ -53,14 +55,17 @@ bool SongBoundaries::NamesWishedSong(const QString &announcement) const
     return !m_titleKey.isEmpty() && matchKey(announcement).contains(m_titleKey);
 }
 
-void SongBoundaries::Announcement(double at, const QString &text)
+void SongBoundaries::Announcement(double at, const QString &text, bool first)
 {
+    m_announced = true;
     if (m_songEnd)
         return;
     const bool wished = NamesWishedSong(text);
     if (!m_songStart) {
-        if (wished)
+        if (wished) {
             m_songStart = at;
+            m_beganBeforeTuneIn = first;
+        }
         return;
     }
     if (!wished)

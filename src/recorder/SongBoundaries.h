@@ -38,7 +38,9 @@ public:
     // A new recording of the wished song (its title as the service named
     // it) begins at time 0.
     void Start(const QString &title);
-    void Announcement(double at, const QString &text);
+    // A title announcement; `first` marks the one the station sent on
+    // tune-in, which names what was already playing and marks no beginning.
+    void Announcement(double at, const QString &text, bool first = false);
     void Level(double at, int left, int right);
 
     // The recording should end now: the song has ended and the padding after
@@ -48,6 +50,10 @@ public:
 
     bool SongBegan() const { return m_songStart.has_value(); }
     bool SongEnded() const { return m_songEnd.has_value(); }
+    // The song was heard beginning after tune-in, and ending.
+    bool Whole() const { return m_songStart && !m_beganBeforeTuneIn && m_songEnd; }
+    bool BeganBeforeTuneIn() const { return m_beganBeforeTuneIn; }
+    bool AnyAnnouncement() const { return m_announced; }
     // The part of a recording of `length` seconds to keep; none when the
     // station announced nothing that marks the song (keep it all).
     std::optional<Cut> KeptPart(double length) const;
@@ -78,6 +84,8 @@ private:
     QString m_titleKey;
     std::optional<double> m_songStart;
     std::optional<double> m_songEnd;
+    bool m_beganBeforeTuneIn = false;
+    bool m_announced = false;
     std::vector<LevelSample> m_levels;
 };
 

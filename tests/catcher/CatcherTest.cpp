@@ -7,6 +7,7 @@
 #include "config/PathHelpers.h"
 #include "config/SettingsFixture.h"
 #include "library/PlayList.h"
+#include "library/SongCompleteness.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
 #include "metadata/Normalise.h"
@@ -42,6 +43,7 @@ protected:
         config.songSeconds = 7;
         config.fillerSeconds = 6;
         config.wishes = {{kArtist, kTitle}};
+        Configure(config);
         demo = std::make_unique<DemoService>(config);
         ASSERT_TRUE(demo->Start()) << demo->ErrorString().toStdString();
         fixture.writeProgramFile("Wavecatchery.srv",
@@ -69,6 +71,8 @@ protected:
         QObject::connect(
             catcher.get(), &Catcher::songExists, [this](const QString &file) { exists << QFileInfo(file).fileName(); });
     }
+
+    virtual void Configure(DemoServiceConfig &) { }
 
     void TearDown() override
     {
@@ -204,4 +208,63 @@ TEST_F(CatcherFlow, AWrongPasswordIsRefused)
     ASSERT_TRUE(catcher->CheckConnection());
     EXPECT_FALSE(catcher->SignIn("demo", "wrong"));
     EXPECT_FALSE(catcher->LoggedIn);
+}
+
+// Stations whose wished song is already playing when the service lists them.
+class CatcherLateTuneIn : public CatcherFlow {
+protected:
+    void Configure(DemoServiceConfig &config) override
+    {
+        config.leadSeconds = 0;
+        config.songSeconds = 6;
+    }
+};
+
+// Tuned in during the song: the recording is partial, kept aside, and the
+// wish stays open; tuning in during the song again while that partial is
+// kept leaves the station at once.
+TEST_F(CatcherLateTuneIn, ASongPlayingAtTuneInIsKeptPartialAndTheWishStaysOpen)
+{
+    settings->SetMinDuration(2);
+    QStringList left;
+    QObject::connect(catcher.get(), &Catcher::stationLeft,
+        [&left](const QString &, const QString &title, const QString &) { left << title; });
+    signIn();
+    tick();
+    ASSERT_TRUE(waitForFiling(1));
+    const QString partial = PartialFileName(songFile());
+    EXPECT_EQ(filed,
+        QStringList {
+            QStringLiteral("%1:%2").arg(int(RecordingFiler::Outcome::KeptPartial)).arg(QFileInfo(partial).fileName())});
+    EXPECT_EQ(catcher->LastFiledReason(), "tuned in late");
+    EXPECT_FALSE(QFile::exists(songFile())) << "nothing under the wished name";
+    EXPECT_EQ(playlistFiles(), QStringList {partial});
+
+    // The service lists the station again (this demo takes a song it
+    // streamed whole for delivered).
+    demo->AddWish(kArtist, kTitle);
+    QStringList tuned;
+    QObject::connect(catcher.get(), &Catcher::stationTuned,
+        [&tuned](const QString &, const QString &title, const QString &) { tuned << title; });
+    tick();
+    ASSERT_TRUE(WaitUntil([&] { return !left.isEmpty() && !catcher->RadioPlaying; }, 20000))
+        << tuned.join(',').toStdString();
+    EXPECT_EQ(left, QStringList {kTitle});
+    EXPECT_EQ(filed.size(), 1) << "nothing more recorded";
+    EXPECT_FALSE(catcher->Session().Tuned());
+}
+
+// A station that drops during the song leaves a partial recording, for that
+// reason.
+TEST_F(CatcherFlow, ADroppedRecordingIsPartial)
+{
+    demo->SetStationDropAfterSeconds(6);
+    settings->SetMinDuration(1);
+    signIn();
+    tick();
+    ASSERT_TRUE(waitForFiling(1));
+    EXPECT_TRUE(filed.first().startsWith(QString::number(int(RecordingFiler::Outcome::KeptPartial))))
+        << filed.join(',').toStdString();
+    EXPECT_EQ(catcher->LastFiledReason(), "dropped");
+    EXPECT_FALSE(QFile::exists(songFile()));
 }

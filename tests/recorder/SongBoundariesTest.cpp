@@ -139,3 +139,35 @@ TEST(SongBoundaries, TitleMatching)
     songs.Start("");
     EXPECT_FALSE(songs.NamesWishedSong("A - anything")) << "an empty wished title matches nothing";
 }
+
+// Whole only when the station was heard changing to the wished song after
+// tune-in and away from it again.
+TEST(SongBoundaries, WholeOnlyWhenTheSongIsHeardBeginningAndEnding)
+{
+    struct Announced {
+        double at;
+        const char *text;
+        bool first;
+    };
+    const struct {
+        const char *name;
+        std::vector<Announced> announcements;
+        bool whole, beganBefore, announced;
+    } cases[] = {
+        {"begins and ends after tune-in", {{0.1, "X - Other", true}, {5, "A - Wish", false}, {40, "Y - Next", false}},
+            true, false, true},
+        {"already playing at tune-in", {{0.1, "A - Wish", true}, {40, "Y - Next", false}}, false, true, true},
+        {"begins, never ends", {{0.1, "X - Other", true}, {5, "A - Wish", false}}, false, false, true},
+        {"never announced", {}, false, false, false},
+        {"only others", {{0.1, "X - Other", true}, {30, "Y - Next", false}}, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SongBoundaries songs(options(2));
+        songs.Start("Wish");
+        for (const Announced &a : c.announcements)
+            songs.Announcement(a.at, a.text, a.first);
+        EXPECT_EQ(songs.Whole(), c.whole) << c.name;
+        EXPECT_EQ(songs.BeganBeforeTuneIn(), c.beganBefore) << c.name;
+        EXPECT_EQ(songs.AnyAnnouncement(), c.announced) << c.name;
+    }
+}

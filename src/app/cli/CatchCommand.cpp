@@ -84,6 +84,8 @@ QString outcomeName(RecordingFiler::Outcome outcome)
     case RecordingFiler::Outcome::TooShort: return QStringLiteral("song-discarded");
     case RecordingFiler::Outcome::Refused: return QStringLiteral("song-refused");
     case RecordingFiler::Outcome::NoFile: return QStringLiteral("nothing-recorded");
+    case RecordingFiler::Outcome::KeptPartial: return QStringLiteral("song-filed-partial");
+    case RecordingFiler::Outcome::ShorterPartial: return QStringLiteral("song-discarded");
     }
     return QStringLiteral("song-filed");
 }
@@ -131,9 +133,29 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
                 fields.insert(QStringLiteral("reason"), QStringLiteral("already listed"));
                 text += QStringLiteral(": already listed in the playlist, left alone");
                 break;
+            case RecordingFiler::Outcome::KeptPartial:
+                fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
+                fields.insert(QStringLiteral("reason"), catcher.LastFiledReason());
+                text += QStringLiteral(" into ") + catcher.Filer().PlaylistName() + QStringLiteral(", partial (")
+                    + catcher.LastFiledReason() + QLatin1Char(')');
+                break;
+            case RecordingFiler::Outcome::ShorterPartial:
+                fields.insert(QStringLiteral("reason"), QStringLiteral("a longer partial recording is kept"));
+                text += QStringLiteral(": partial, and a longer partial recording is kept; deleted");
+                break;
             case RecordingFiler::Outcome::NoFile: return;
             }
             printer.Print(outcomeName(kind), text, fields);
+        });
+    QObject::connect(&catcher, &Catcher::partialReplaced, [&printer](const QString &partial, const QString &file) {
+        printer.Print(QStringLiteral("partial-replaced"), partial + QStringLiteral(" gave way to ") + file,
+            {{QStringLiteral("partial"), partial}, {QStringLiteral("file"), file}});
+    });
+    QObject::connect(&catcher, &Catcher::stationLeft,
+        [&printer](const QString &artist, const QString &title, const QString &reason) {
+            printer.Print(QStringLiteral("station-left"), QStringLiteral("%1 - %2: %3").arg(artist, title, reason),
+                {{QStringLiteral("artist"), artist}, {QStringLiteral("title"), title},
+                    {QStringLiteral("reason"), reason}});
         });
     QObject::connect(&catcher, &Catcher::failure, [&printer](const QString &text) { printer.Error(text); });
     QObject::connect(&catcher, &Catcher::signedOut,

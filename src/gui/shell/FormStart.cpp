@@ -380,6 +380,9 @@ void TFormStart::ConnectCatcher()
         SongFiled(file);
         if (RecordingFiler::Outcome(outcome) == RecordingFiler::Outcome::TagsFailed)
             m_statusText->setText(Settings().FormatText(QStringLiteral("MSG_TagsNotWritten"), file));
+        if (RecordingFiler::Outcome(outcome) == RecordingFiler::Outcome::KeptPartial)
+            m_statusText->setText(
+                Settings().FormatText(QStringLiteral("MSG_SongKeptPartial"), file, Catcher().LastFiledReason()));
     });
 }
 

@@ -36,6 +36,8 @@ protected:
         config.fillerSeconds = 6;
         config.password = kPassword;
         config.wishes = {{"Wavecatchery Demo Band", "First Light"}};
+        if (QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name()).contains("Partial"))
+            config.leadSeconds = 0; // the wished song plays at tune-in
         demo = std::make_unique<DemoService>(config);
         ASSERT_TRUE(demo->Start());
     }
@@ -139,4 +141,21 @@ TEST_F(CatchCli, RecordsAndOnSigtermFilesWhatItHasAndEndsCleanly)
     const QByteArray playlist = wc::test::TempDir::read(dir.file("playlists/") + lists.first());
     for (const QString &song : songs)
         EXPECT_TRUE(playlist.contains(song.toUtf8())) << song.toStdString();
+}
+
+// A song already playing at tune-in is reported as a partial filing, with
+// the reason, as an event of its own.
+TEST_F(CatchCli, APartialRecordingIsAnEventOfItsOwn)
+{
+    prepare(true);
+    process.start(qEnvironmentVariable("WC_CLI"), {"catch", "--json", "--minutes", "2"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(waitForEvent("song-filed-partial", 40000))
+        << events.join(',').toStdString() << process.readAllStandardError().toStdString();
+    const QJsonObject event = QJsonDocument::fromJson(output.split('\n').value(output.count('\n') - 1)).object();
+    EXPECT_EQ(event.value("reason").toString(), "tuned in late") << output.constData();
+    EXPECT_TRUE(event.value("file").toString().contains("First Light ("));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_FALSE(events.contains("song-filed")) << events.join(',').toStdString();
 }

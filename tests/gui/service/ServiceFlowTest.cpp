@@ -3,6 +3,7 @@
 // file it into the day's playlist, and what happens when things go wrong.
 
 #include "gui/service/ServiceFlowFixture.h"
+#include "library/SongCompleteness.h"
 
 #include <QPushButton>
 
@@ -86,7 +87,10 @@ TEST_F(ServiceFlow, AStationThatDropsMidSongEndsTheSong)
     ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     ASSERT_TRUE(waitForRecordingToEnd()) << "the recording is handed over, not left running";
     ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
-    EXPECT_EQ(playlistFiles(), QStringList {songFile()});
+    // Kept, but as a partial recording: the wished name stays free, so the
+    // wish stays open.
+    EXPECT_EQ(playlistFiles(), QStringList {PartialFileName(songFile())});
+    EXPECT_FALSE(QFile::exists(songFile()));
 
     // The cycle goes on: the next tick asks again.
     EXPECT_TRUE(requestRadioList());

@@ -47,6 +47,13 @@ public:
     }
     int CurrentDurationSeconds() const override { return duration; }
     QString CurrentFullPath() const override { return current; }
+    bool SelectFile(const QString &path) override
+    {
+        log << "select";
+        current = path;
+        return false;
+    }
+    void SetCurrentComment(const QString &comment) override { log << "comment:" + comment; }
     bool WriteCurrentTags(const QString &encoder) override
     {
         log << "tags:" + encoder;

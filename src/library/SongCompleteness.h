@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace wc {
+
+// How much of a wished song a recording holds. It is whole only when the
+// station was heard changing to the song after tune-in and changing away
+// from it again; anything else is partial, for the reason given.
+enum class Completeness {
+    Whole,
+    TunedInLate, // the song was already playing at tune-in
+    Dropped,     // the station dropped or stalled before the song's end
+    TooLong,     // the longest recording ended it
+    NoTitles,    // the station announced no title at all
+    Stopped,     // stopped by the member or the program's end
+};
+
+// The reason in words, as the comment tag and the reports give it.
+QString CompletenessText(Completeness completeness);
+
+// The word that marks partial recordings, from the language table
+// ("partial" without one).
+QString PartialWord();
+
+// Where a partial recording of the song whose whole file is `wholeFile` is
+// kept: "<artist> - <title> (<partial>).MP3", the word from the language
+// table. Only whole files take the wished name, so the wish stays open.
+QString PartialFileName(const QString &wholeFile);
+
+} // namespace wc
