@@ -47,6 +47,13 @@ void Catcher::ConnectSession()
         emit stationLeft(stations.StationAuthor(), stations.StationTitle(), reason);
         RadioIdle();
     });
+    connect(session, &RecordingSession::stationTitleLess, this, [this](const QString &url) {
+        m_titleLess.insert(url);
+        m_session->SetTitleLessStations(m_titleLess);
+        const TQSRadioList &stations = m_session->Stations();
+        emit titleLessStationLeft(stations.StationAuthor(), stations.StationTitle(), url);
+        RadioIdle();
+    });
     connect(session, &RecordingSession::songRecorded, this, [this](const QString &file, int completeness) {
         RecordedFile = file;
         RecordedCompleteness = Completeness(completeness);
@@ -185,6 +192,7 @@ void Catcher::AnswerArrived(const QByteArray &answer)
     case ServiceExchange::Answer::RadioList: {
         TQSRadioList &stations = m_session->Stations();
         if (ServiceExchange::LoadStationList(lines, stations) > 0) {
+            TitleLessLast(stations);
             stations.Select(0);
             emit radioListArrived(stations.Count());
             // RequestPending stays set while tuning in, so that no tick
@@ -207,6 +215,22 @@ void Catcher::AnswerArrived(const QByteArray &answer)
         break;
     case ServiceExchange::Answer::Empty:
     case ServiceExchange::Answer::Other: break;
+    }
+}
+
+// Stations known to announce no titles come last: any other station that
+// plays a wish is tried first.
+void Catcher::TitleLessLast(TQSRadioList &stations) const
+{
+    int end = stations.Count();
+    for (int i = 0; i < end;) {
+        stations.Select(i);
+        if (m_titleLess.contains(stations.StationURL())) {
+            stations.MoveRecord(i, stations.Count() - 1);
+            --end;
+        } else {
+            ++i;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -109,13 +110,20 @@ signals:
     void partialReplaced(const QString &partial, const QString &file);
     // The station was left without a recording.
     void stationLeft(const QString &artist, const QString &title, const QString &reason);
+    // The station announced no title in time and was left; it is tried last
+    // from now on, and recorded between quiet stretches when nothing else
+    // offers its song.
+    void titleLessStationLeft(const QString &artist, const QString &title, const QString &url);
     void radioIdle();
     // Something went wrong that the member should hear of (a station that
     // cannot be opened or drops, a recording that cannot be written).
     void failure(const QString &text);
 
 private:
+    void TitleLessLast(TQSRadioList &stations) const;
+
     QString m_lastFiledReason;
+    QSet<QString> m_titleLess; // stations that announced no title in time
     void Download(const QString &url);
     void ConnectSession();
 

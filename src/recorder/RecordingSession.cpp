@@ -55,6 +55,20 @@ RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *
     connect(m_stallWatch, &QTimer::timeout, this, &RecordingSession::WatchForStall);
     m_stallWatch->start();
     m_sinceProgress.start();
+    m_titleWait = new QTimer(this);
+    m_titleWait->setSingleShot(true);
+    connect(m_titleWait, &QTimer::timeout, this, &RecordingSession::TitleWaitOver);
+}
+
+// Nothing filed under the wished name from a station that never says what
+// it plays: it is left, and the catcher tries the others first next time.
+void RecordingSession::TitleWaitOver()
+{
+    if (!m_tuned || m_betweenGaps || m_titlesSinceTuneIn > 0)
+        return;
+    const QString url = m_stations.StationURL();
+    AbortSong();
+    emit stationTitleLess(url);
 }
 
 RecordingSession::~RecordingSession() { Done(); }
@@ -167,6 +181,8 @@ void RecordingSession::AttachRadio()
 
 void RecordingSession::StreamTitle(const QString &announcement)
 {
+    if (announcement.trimmed().isEmpty())
+        return; // says nothing about what plays
     const bool first = m_titlesSinceTuneIn++ == 0;
     if (first)
         m_firstTitle = announcement;
@@ -318,13 +334,24 @@ bool RecordingSession::SelectNextStation()
 
 bool RecordingSession::RecordingWanted() const { return Settings().LameExists() && Settings().AutoRecord(); }
 
+// A station whose song exists whole is skipped (and told); a title-less
+// one whose partial recording is kept could give no more than that again.
+bool RecordingSession::Skipped(const TRadioListType &station)
+{
+    const QString target = TargetFile(station.Author, station.Title);
+    if (QFileInfo::exists(target)) {
+        emit songExists(target);
+        return true;
+    }
+    return m_titleLess.contains(station.URL) && QFileInfo::exists(PartialFileName(target));
+}
+
 RecordingSession::TuneResult RecordingSession::TuneCurrent()
 {
     bool skipped = false;
     const TRadioListType *station = m_stations.Current();
-    while (station && QFileInfo::exists(TargetFile(station->Author, station->Title))) {
+    while (station && Skipped(*station)) {
         skipped = true;
-        emit songExists(TargetFile(station->Author, station->Title));
         station = SelectNextStation() ? m_stations.Current() : nullptr;
     }
     if (!station)
@@ -335,6 +362,7 @@ RecordingSession::TuneResult RecordingSession::TuneCurrent()
     m_wishTitle = station->Title;
     m_titlesSinceTuneIn = 0;
     m_firstTitle.clear();
+    m_betweenGaps = m_titleLess.contains(station->URL);
     m_lastClock = 0;
     m_sinceProgress.restart();
     m_recordingDeferred = false;
@@ -345,6 +373,7 @@ RecordingSession::TuneResult RecordingSession::TuneCurrent()
     m_closing = false;
     if (!opened || !m_tuned)
         return TuneResult::Failed;
+    m_titleWait->start(TitleWaitMs);
     emit playingChanged(true);
     if (RecordingWanted()) {
         const bool resolving
@@ -376,7 +405,10 @@ void RecordingSession::StartRecording()
     if (Settings().VirtualDevice()) {
         m_boundaries = SongBoundaries({double(Settings().SongPadding()), Settings().MaxSongMinutes() * 60.0,
             double(Settings().CutSearchSeconds())});
-        m_boundaries.Start(m_wishTitle);
+        if (m_betweenGaps)
+            m_boundaries.StartBetweenGaps(m_wishTitle);
+        else
+            m_boundaries.Start(m_wishTitle);
         // Started late (a playlist route resolves first): the title sent on
         // tune-in still says what was playing then.
         if (!m_firstTitle.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -32,7 +33,11 @@ namespace wc {
 // recorded. Each finished recording says whether it is whole: heard
 // beginning after tune-in and ending; otherwise it is partial, and why.
 // Tuning in while the wished song plays, when a partial recording of it is
-// kept already, leaves the station at once (stationLeft).
+// kept already, leaves the station at once (stationLeft). A station that
+// announces no title within TitleWaitSeconds is left as well and reported
+// (stationTitleLess); stations named title-less are recorded between two
+// quiet stretches instead (a partial recording), unless a partial recording
+// of their song is kept already.
 //
 // User-interface thread only; every signal is emitted there. Tuning and
 // closing process pending events while they wait.
@@ -40,6 +45,7 @@ class RecordingSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int GraceSeconds = 3;
+    static constexpr int TitleWaitSeconds = 30;
 
     enum class TuneResult {
         NoStation, // the list is empty or nothing is selected
@@ -52,6 +58,8 @@ public:
     ~RecordingSession() override;
 
     TQSRadioList &Stations() { return m_stations; }
+    // Addresses of stations known to announce no titles.
+    void SetTitleLessStations(const QSet<QString> &urls) { m_titleLess = urls; }
     TQSStreamRadio &Radio() { return *m_radio; }
     TAudioMixer &Mixer() { return *m_mixer; }
     QString RecordFile() const { return m_recordFile; }
@@ -91,12 +99,16 @@ public:
     // being handled falls. Tests may replace them.
     std::function<double()> RecordingClock;
     std::function<double()> AnnouncementTime;
+    // How long a station may stay without a title; tests shorten it.
+    int TitleWaitMs = TitleWaitSeconds * 1000;
 
 signals:
     // `completeness` is a Completeness.
     void songRecorded(const QString &file, int completeness = 0);
     // The station was left without a recording, for the reason given.
     void stationLeft(const QString &reason);
+    // The station at `url` announced no title in time and was left.
+    void stationTitleLess(const QString &url);
     void songExists(const QString &file);
     void recordingStarted(const QString &file);
     void recordingDiscarded(const QString &file);
@@ -131,6 +143,8 @@ private:
     bool SelectNextStation();
     void StreamTitle(const QString &announcement);
     void WatchForStall();
+    void TitleWaitOver();
+    bool Skipped(const TRadioListType &station);
     Completeness Verdict(Completeness cause, double length) const;
 
     std::unique_ptr<TQSStreamRadio> m_radio;
@@ -151,6 +165,9 @@ private:
     int m_titlesSinceTuneIn = 0;
     QString m_firstTitle; // the title the station sent on tune-in
     QTimer *m_stallWatch = nullptr;
+    QTimer *m_titleWait = nullptr;
+    QSet<QString> m_titleLess;
+    bool m_betweenGaps = false; // this station announces no titles
     double m_lastClock = 0;
     QElapsedTimer m_sinceProgress;
 };

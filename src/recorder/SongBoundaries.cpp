@@ -47,7 +47,15 @@ void SongBoundaries::Start(const QString &title)
     m_songEnd.reset();
     m_beganBeforeTuneIn = false;
     m_announced = false;
+    m_betweenGaps = false;
+    m_gapsCheckedTo = 0;
     m_levels.clear();
+}
+
+void SongBoundaries::StartBetweenGaps(const QString &title)
+{
+    Start(title);
+    m_betweenGaps = true;
 }
 
 bool SongBoundaries::NamesWishedSong(const QString &announcement) const
@@ -72,7 +80,33 @@ void SongBoundaries::Announcement(double at, const QString &text, bool first)
         m_songEnd = at;
 }
 
-void SongBoundaries::Level(double at, int left, int right) { m_levels.push_back({at, std::max(left, right)}); }
+void SongBoundaries::Level(double at, int left, int right)
+{
+    m_levels.push_back({at, std::max(left, right)});
+    if (m_betweenGaps)
+        FollowGaps(at);
+}
+
+// Looked at once a second, over the last stretch of levels: a gap counts
+// once it has ended (the music is back).
+void SongBoundaries::FollowGaps(double now)
+{
+    constexpr double kMusicBeforeJudging = 5; // the typical level needs music first
+    if (m_songEnd || now < kMusicBeforeJudging || now - m_gapsCheckedTo < 1.0)
+        return;
+    for (const Stretch &gap : QuietStretches(std::max(0.0, m_gapsCheckedTo - 2), now)) {
+        if (gap.to > now - 0.15)
+            continue; // still quiet: not over yet
+        const double middle = (gap.from + gap.to) / 2;
+        if (!m_songStart) {
+            m_songStart = middle;
+        } else if (middle - *m_songStart >= MinGapSongSeconds) {
+            m_songEnd = middle;
+            break;
+        }
+    }
+    m_gapsCheckedTo = now;
+}
 
 bool SongBoundaries::ShouldFinish(double now) const
 {

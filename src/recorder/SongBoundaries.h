@@ -38,6 +38,11 @@ public:
     // A new recording of the wished song (its title as the service named
     // it) begins at time 0.
     void Start(const QString &title);
+    // A station that announces no titles: the song is taken from the first
+    // quiet stretch after tune-in (the song playing then began before) to
+    // the next one at least MinGapSongSeconds later. Never whole.
+    void StartBetweenGaps(const QString &title);
+    static constexpr double MinGapSongSeconds = 20;
     // A title announcement; `first` marks the one the station sent on
     // tune-in, which names what was already playing and marks no beginning.
     void Announcement(double at, const QString &text, bool first = false);
@@ -51,7 +56,7 @@ public:
     bool SongBegan() const { return m_songStart.has_value(); }
     bool SongEnded() const { return m_songEnd.has_value(); }
     // The song was heard beginning after tune-in, and ending.
-    bool Whole() const { return m_songStart && !m_beganBeforeTuneIn && m_songEnd; }
+    bool Whole() const { return m_songStart && !m_beganBeforeTuneIn && m_songEnd && !m_betweenGaps; }
     bool BeganBeforeTuneIn() const { return m_beganBeforeTuneIn; }
     bool AnyAnnouncement() const { return m_announced; }
     // The part of a recording of `length` seconds to keep; none when the
@@ -79,6 +84,8 @@ private:
     std::vector<Stretch> QuietStretches(double from, double to) const;
     // The cut in the gap nearest the mark, when there is one in the window.
     std::optional<double> GapCut(double mark) const;
+    // Between gaps: marks the song's start and end at the gaps found so far.
+    void FollowGaps(double now);
 
     Options m_options;
     QString m_titleKey;
@@ -86,6 +93,8 @@ private:
     std::optional<double> m_songEnd;
     bool m_beganBeforeTuneIn = false;
     bool m_announced = false;
+    bool m_betweenGaps = false;
+    double m_gapsCheckedTo = 0;
     std::vector<LevelSample> m_levels;
 };
 

@@ -139,3 +139,49 @@ TEST_F(RecordingSessionTest, EveryRecordingNameFitsTheFileSystem)
         }
     }
 }
+
+// A station that says nothing of what it plays is left, and nothing is
+// recorded under the wished name.
+TEST_F(RecordingSessionTest, AStationWithoutTitlesIsLeftUnrecorded)
+{
+    radio.SetRadio({{"", test::EncodeMp3(test::Sine(440, 20, 44100, 2, 0.3), 44100, 2, 128)}}, 0, 128,
+        TestRadioServer::Pacing::RealTime);
+    QStringList titleLess;
+    QObject::connect(
+        session.get(), &RecordingSession::stationTitleLess, [&titleLess](const QString &url) { titleLess << url; });
+    session->TitleWaitMs = 1500;
+    session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
+    session->Stations().Select(0);
+    ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+    ASSERT_TRUE(test::WaitUntil([&] { return !titleLess.isEmpty(); }, 10000));
+    EXPECT_EQ(titleLess, QStringList {radio.Url("/radio")});
+    EXPECT_FALSE(session->Tuned());
+    EXPECT_FALSE(done) << "nothing handed on for filing";
+    EXPECT_FALSE(QFileInfo::exists(RecordingSession::TargetFile("Wish Band", "Alpha")));
+}
+
+// Audio that stops coming while the connection stays open ends the
+// recording once it has stood still for longer than the network buffer:
+// partial, dropped. (The recording's clock is held still here.)
+TEST_F(RecordingSessionTest, AStalledStationEndsThePartialRecording)
+{
+    settings->SetNetBuffer(1000);
+    radio.SetRadio({{"Other - Lead", test::EncodeMp3(test::Sine(330, 1, 44100, 2, 0.3), 44100, 2, 128)},
+                       {"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, 20, 44100, 2, 0.3), 44100, 2, 128)}},
+        4000, 128, TestRadioServer::Pacing::RealTime);
+    int completeness = -1;
+    QStringList failures;
+    QObject::connect(session.get(), &RecordingSession::songRecorded,
+        [&completeness](const QString &, int value) { completeness = value; });
+    QObject::connect(
+        session.get(), &RecordingSession::stationFailed, [&failures](const QString &reason) { failures << reason; });
+    session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
+    session->Stations().Select(0);
+    ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+    ASSERT_TRUE(test::WaitUntil([this] { return session->RecordingClock() > 1.5; }, 10000));
+    session->RecordingClock = [] { return 2.0; };
+    ASSERT_TRUE(test::WaitUntil([this] { return done; }, 10000)) << "the stall ends it";
+    EXPECT_EQ(completeness, int(Completeness::Dropped));
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_TRUE(failures.first().contains("stalled")) << failures.first().toStdString();
+}

@@ -171,3 +171,23 @@ TEST(SongBoundaries, WholeOnlyWhenTheSongIsHeardBeginningAndEnding)
         EXPECT_EQ(songs.AnyAnnouncement(), c.announced) << c.name;
     }
 }
+
+// Without titles the song runs from the first gap after tune-in to the next
+// one at least MinGapSongSeconds later; never whole.
+TEST(SongBoundaries, WithoutTitlesTheSongLiesBetweenTwoGaps)
+{
+    SongBoundaries songs(options(2));
+    songs.StartBetweenGaps("Wish");
+    const auto gapAt = [](double t) { return (t > 10 && t < 10.6) || (t > 15 && t < 15.3) || (t > 60 && t < 60.6); };
+    feedLevels(songs, 0, 70, gapAt);
+    ASSERT_TRUE(songs.SongBegan());
+    ASSERT_TRUE(songs.SongEnded()) << "the pause at 15 s is too soon to end it";
+    EXPECT_FALSE(songs.Whole());
+    EXPECT_FALSE(songs.AnyAnnouncement());
+    const auto kept = songs.KeptPart(70);
+    ASSERT_TRUE(kept);
+    EXPECT_NEAR(kept->from, 10.3, 0.2);
+    EXPECT_NEAR(kept->to, 60.3, 0.2);
+    EXPECT_FALSE(songs.ShouldFinish(62));
+    EXPECT_TRUE(songs.ShouldFinish(67));
+}

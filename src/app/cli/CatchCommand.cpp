@@ -151,6 +151,14 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
         printer.Print(QStringLiteral("partial-replaced"), partial + QStringLiteral(" gave way to ") + file,
             {{QStringLiteral("partial"), partial}, {QStringLiteral("file"), file}});
     });
+    QObject::connect(&catcher, &Catcher::titleLessStationLeft,
+        [&printer](const QString &artist, const QString &title, const QString &url) {
+            printer.Print(QStringLiteral("station-left-title-less"),
+                QStringLiteral("%1 - %2 (%3): no title announced within %4 s")
+                    .arg(artist, title, url)
+                    .arg(RecordingSession::TitleWaitSeconds),
+                {{QStringLiteral("artist"), artist}, {QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+        });
     QObject::connect(&catcher, &Catcher::stationLeft,
         [&printer](const QString &artist, const QString &title, const QString &reason) {
             printer.Print(QStringLiteral("station-left"), QStringLiteral("%1 - %2: %3").arg(artist, title, reason),
