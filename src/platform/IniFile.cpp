@@ -10,6 +10,7 @@
 
 #include <SimpleIni.h>
 
+#include <cstring>
 #include <list>
 
 #include <sys/stat.h>
@@ -30,13 +31,42 @@ namespace {
 
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
-QString fromUtf8(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
-
-bool isValidUtf8(const QByteArray &bytes)
+// QString::fromUtf8 drops a leading U+FEFF: a key or value that starts with
+// one would be listed or read without it, and a key so listed not found.
+QString fromUtf8(const char *text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    if (!text)
+        return QString();
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text));
+}
+
+// Not by decoding: a decoder takes a sequence cut off at the very end for the
+// start of more input, not for an error. Such a file then stayed in its old
+// encoding on a write, mixed with UTF-8, and read back as Windows-1252.
+bool isValidUtf8(const QByteArray &bytes) { return QByteArrayView(bytes).isValidUtf8(); }
+
+// SimpleIni skips a line that opens a section without closing it ("[Name"),
+// but files the keys after it under a section named by the rest of the text
+// up to the next key, and every save writes that name back a line longer.
+// As a comment the line is skipped the way the parser means to: the keys
+// after it stay in the section before, and the line itself is kept.
+void commentOutOpenSections(QByteArray &bytes)
+{
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        qsizetype first = start;
+        while (first < end && (bytes[first] == ' ' || bytes[first] == '\t'))
+            ++first;
+        if (first < end && bytes[first] == '[' && !std::memchr(bytes.constData() + first, ']', size_t(end - first))) {
+            bytes.insert(first, ';');
+            ++end;
+        }
+        start = end + 1;
+    }
 }
 
 } // namespace
@@ -69,6 +99,7 @@ void IniFile::refresh() const
         bytes.remove(0, 3);
     if (!isValidUtf8(bytes))
         bytes = Windows1252::decode(bytes).toUtf8();
+    commentOutOpenSections(bytes);
     m_data->ini.LoadData(bytes.constData(), size_t(bytes.size()));
 }
 
