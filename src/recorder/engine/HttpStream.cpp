@@ -27,6 +27,10 @@ constexpr qint64 kReadPiece = 64 * 1024;
 // ring (at least this much) is free again: fewer, larger reads.
 constexpr qint64 kMinRoom = 4096;
 constexpr qint64 kMinRingBytes = 256 * 1024;
+// More than any audio stream needs (24-bit 7.1 at 96 kHz is 18,432 kbit/s).
+// The station's figure sizes the buffers, so a larger one (a server giving
+// bit/s, or garbage) counts as unknown rather than as terabytes to allocate.
+constexpr int kMaxIcyBitRate = 20000;
 // The reader's own deadline is a little longer than the worker's stall
 // timer, which normally reports a stall first with the better reason.
 constexpr int kReaderGraceMs = 3000;
@@ -205,7 +209,8 @@ private:
         info.chunked = head.field("Transfer-Encoding").toLower().contains("chunked");
         info.contentLength = ok && length >= 0 && !info.chunked ? length : -1;
         info.metaInt = qMax(0LL, head.field("icy-metaint").toLongLong());
-        info.icyBitRate = qMax(0, head.field("icy-br").split(',').first().trimmed().toInt());
+        const int icyBitRate = head.field("icy-br").split(',').first().trimmed().toInt();
+        info.icyBitRate = icyBitRate > 0 && icyBitRate <= kMaxIcyBitRate ? icyBitRate : 0;
         info.live = info.contentLength < 0 && !info.chunked
             && (head.isIcyStatus() || info.metaInt > 0 || !head.icyLines.isEmpty());
         m_contentLength = info.contentLength;
