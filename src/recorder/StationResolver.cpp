@@ -117,9 +117,11 @@ QStringList TStationResolver::ParsePlaylist(const QByteArray &document, const QU
     }
     QStringList absolute;
     for (const QString &entry : std::as_const(entries)) {
-        if (entry.isEmpty())
-            continue;
         const QUrl url(entry);
+        // An entry no address can be made of ("//[x") would be resolved to
+        // an empty one; it is no stream entry.
+        if (entry.isEmpty() || !url.isValid())
+            continue;
         absolute << (url.isRelative() && base.isValid() ? base.resolved(url).toString() : entry);
     }
     return absolute;
