@@ -1,13 +1,6 @@
 // libFuzzer entry: any file, however broken, must be analysed without a crash,
 // a hang or a read outside its buffers. The tags are read from the same bytes,
-// so their parsers are exercised too.
-//
-// Built by hand, for example:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC \
-//     -Isrc $(pkg-config --cflags Qt6Core) tests/fuzz/MPEGaudioFuzz.cpp \
-//     src/metadata/MPEGaudio.cpp src/metadata/ID3v1.cpp src/metadata/ID3v2.cpp \
-//     src/platform/Windows1252.cpp \
-//     $(pkg-config --libs Qt6Core) -o mpeg-fuzz
+// so their parsers are exercised too. Built as mpeg_fuzz (see CMakeLists.txt).
 #include "metadata/MPEGaudio.h"
 
 #include <QBuffer>
