@@ -99,13 +99,18 @@ QString TQSBASSPlayer::ErrorText(int code) const
     return QStringLiteral("-> unknown error");
 }
 
-int TQSBASSPlayer::ReportError(int code, const QString &)
+int TQSBASSPlayer::ReportError(int code, const QString &detail)
 {
     if (code == 0)
         return 0;
+    // A code the error table does not know is told by what the engine saw
+    // ("the stream stalled"), not as an unknown error.
+    QString text = ErrorText(code);
+    if (text == QLatin1String("-> unknown error") && !detail.isEmpty())
+        text = QString::number(code) + QStringLiteral(" -> ") + detail;
     bool cancel = false;
     if (OnError)
-        OnError(code, ErrorText(code), cancel);
+        OnError(code, text, cancel);
     return code;
 }
 
