@@ -2,6 +2,7 @@
 #include "config/PathHelpers.h"
 #include "config/SettingsFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -89,9 +90,11 @@ TEST(Passwords, AFileThatCannotBeTightenedIsLeftWithAWarning)
     fx.writeProgramFile("Wavecatchery.Ini", "[LOGIN]\nName=bob\nPW=" + kScrambled.toLatin1() + "\n");
     const QString path = fx.programDir() + "Wavecatchery.Ini";
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    // Every folder up to the file is open to others, and this thread acts
-    // as nobody for the file system.
-    for (QString dir = QFileInfo(path).absolutePath(); dir != "/" && dir.size() > 1; dir = QFileInfo(dir).path())
+    // The fixture's own folders up to the file are opened to others (never
+    // the system's temporary folder itself), and this thread acts as nobody
+    // for the file system.
+    const QString temp = QDir(QDir::tempPath()).canonicalPath() + '/';
+    for (QString dir = QFileInfo(path).canonicalPath(); dir.startsWith(temp); dir = QFileInfo(dir).path())
         ::chmod(QFile::encodeName(dir).constData(), 0755);
     LogCapture log;
     std::unique_ptr<TZephraSettings> s;
