@@ -5,6 +5,7 @@
 #include "metadata/MPEGCut.h"
 #include "metadata/Normalise.h"
 #include "platform/EventWait.h"
+#include "recorder/SongChangeFinder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -455,7 +456,13 @@ void RecordingSession::ApplySongBoundaries(double length)
 {
     if (!RecordsLiveStation() || !QFileInfo::exists(m_recordFile))
         return;
-    if (const auto kept = m_boundaries.KeptPart(length); kept && (kept->from > 0.05 || kept->to < length - 0.05))
+    // Where a station leaves no gap, the change is looked for in the
+    // recorded audio around the mark.
+    const QString file = m_recordFile;
+    const double window = Settings().CutSearchSeconds();
+    const auto audioChange = [file, window](double mark) { return SongChangeFinder::FindInFile(file, mark, window); };
+    if (const auto kept = m_boundaries.KeptPart(length, audioChange);
+        kept && (kept->from > 0.05 || kept->to < length - 0.05))
         CutMpegAudio(m_recordFile, kept->from, kept->to);
 }
 

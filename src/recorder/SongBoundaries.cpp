@@ -211,19 +211,29 @@ std::optional<double> SongBoundaries::GapCut(double mark) const
     return (nearest->from + nearest->to) / 2;
 }
 
-std::optional<SongBoundaries::Cut> SongBoundaries::KeptPart(double length) const
+std::optional<SongBoundaries::Cut> SongBoundaries::KeptPart(double length, const AudioChange &audioChange) const
 {
     if (!m_songStart)
         return std::nullopt;
     const double padding = m_options.paddingSeconds;
+    // Stations announce titles seconds early or late: a gap near the mark is
+    // where the song really changes; without one, a clear change in the
+    // sound itself; without that, the padding rule.
+    const auto cutNear = [&](double mark, double paddedCut) {
+        if (const auto gap = GapCut(mark))
+            return *gap;
+        if (audioChange && m_options.searchSeconds > 0) {
+            if (const auto change = audioChange(mark))
+                return *change;
+        }
+        return QuietestMoment(mark - padding, mark + padding).value_or(paddedCut);
+    };
     Cut cut;
     const double start = *m_songStart;
-    // Stations announce titles seconds early or late: a gap near the mark is
-    // where the song really changes. Without one, the padding rule.
-    cut.from = GapCut(start).value_or(QuietestMoment(start - padding, start + padding).value_or(start - padding));
+    cut.from = cutNear(start, start - padding);
     if (m_songEnd) {
         const double end = *m_songEnd;
-        cut.to = GapCut(end).value_or(QuietestMoment(end - padding, end + padding).value_or(end + padding));
+        cut.to = cutNear(end, end + padding);
     } else {
         cut.to = length;
     }

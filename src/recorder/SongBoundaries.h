@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,9 +60,15 @@ public:
     bool Whole() const { return m_songStart && !m_beganBeforeTuneIn && m_songEnd && !m_betweenGaps; }
     bool BeganBeforeTuneIn() const { return m_beganBeforeTuneIn; }
     bool AnyAnnouncement() const { return m_announced; }
+    // Where the audio itself changes from one song to the next near a mark,
+    // when it does clearly (see SongChangeFinder).
+    using AudioChange = std::function<std::optional<double>(double mark)>;
+
     // The part of a recording of `length` seconds to keep; none when the
-    // station announced nothing that marks the song (keep it all).
-    std::optional<Cut> KeptPart(double length) const;
+    // station announced nothing that marks the song (keep it all). Each end
+    // is cut in a gap near its mark, else where `audioChange` finds the
+    // change, else by the padding rule.
+    std::optional<Cut> KeptPart(double length, const AudioChange &audioChange = {}) const;
 
     // Whether an announcement names the wished song: its title (letters and
     // digits, any case) is part of the announcement.

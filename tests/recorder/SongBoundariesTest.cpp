@@ -191,3 +191,22 @@ TEST(SongBoundaries, WithoutTitlesTheSongLiesBetweenTwoGaps)
     EXPECT_FALSE(songs.ShouldFinish(62));
     EXPECT_TRUE(songs.ShouldFinish(67));
 }
+
+// Without a gap, a change the audio shows near the mark is where the song
+// is cut; only without one the padding rule applies.
+TEST(SongBoundaries, WithoutAGapTheChangeInTheAudioIsTaken)
+{
+    SongBoundaries songs(options(4));
+    songs.Start("Wish");
+    feedLevels(songs, 0, 60, [](double) { return false; });
+    songs.Announcement(0.1, "X - Other", true);
+    songs.Announcement(10, "A - Wish");
+    songs.Announcement(40, "Y - Next");
+    const auto found = songs.KeptPart(60, [](double mark) { return std::optional<double>(mark + 1.2); });
+    ASSERT_TRUE(found);
+    EXPECT_DOUBLE_EQ(found->from, 11.2);
+    EXPECT_DOUBLE_EQ(found->to, 41.2);
+    const auto none = songs.KeptPart(60, [](double) { return std::optional<double>(); });
+    ASSERT_TRUE(none);
+    EXPECT_DOUBLE_EQ(none->to, 44) << "the padding";
+}
