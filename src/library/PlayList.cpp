@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -80,10 +79,10 @@ bool isRelativeLine(const QString &line)
 
 QString decodePlaylistBytes(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = Windows1252::decode(bytes); // lists written by older programs
+    // Checked whole, not by decoding: a decoder takes a sequence cut off at
+    // the very end for the start of more input and drops it.
+    QString text = QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes)
+                                                       : Windows1252::decode(bytes); // lists written by older programs
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;

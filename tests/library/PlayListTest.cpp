@@ -165,6 +165,20 @@ TEST(PlayList, OverlongLinesAreLeftOutAndTold)
     EXPECT_TRUE(list.LoadProblems().isEmpty());
 }
 
+// A list in the old code page whose last byte could begin a UTF-8 sequence
+// is still read in that code page, its last character kept.
+TEST(PlayList, AnOldCodePageListEndingInALeadByteKeepsItsLastCharacter)
+{
+    TempDir dir;
+    dir.write("x.m3u", "/m/A - B.mp3\r\n/m/C - D\xC3");
+    TPlayList list;
+    list.AllowDuplicateTitles = true;
+    list.LoadFromFile(dir.file("x.m3u"));
+    ASSERT_EQ(list.Count(), 2);
+    list.Select(1);
+    EXPECT_EQ(list.EntryFileName(), QStringLiteral("C - D\u00C3"));
+}
+
 TEST(PlayList, EmptyLineNamesTheListsOwnFolder)
 {
     TempDir dir;
