@@ -193,9 +193,8 @@ void RecordingSession::StreamTitle(const QString &announcement)
         return;
     // The wished song was already playing: what could be recorded now is
     // partial, and one partial recording of it is kept already.
-    SongBoundaries wish;
-    wish.Start(m_wishTitle);
-    if (wish.NamesWishedSong(announcement) && QFileInfo::exists(PartialFileName(TargetFile(m_wishArtist, m_wishTitle))))
+    if (SongBoundaries::Names(m_wishTitle, announcement)
+        && QFileInfo::exists(PartialFileName(TargetFile(m_wishArtist, m_wishTitle))))
         QMetaObject::invokeMethod(
             this,
             [this] {

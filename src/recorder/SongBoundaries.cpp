@@ -58,6 +58,12 @@ void SongBoundaries::StartBetweenGaps(const QString &title)
     m_betweenGaps = true;
 }
 
+bool SongBoundaries::Names(const QString &wishedTitle, const QString &announcement)
+{
+    const QString key = matchKey(wishedTitle);
+    return !key.isEmpty() && matchKey(announcement).contains(key);
+}
+
 bool SongBoundaries::NamesWishedSong(const QString &announcement) const
 {
     return !m_titleKey.isEmpty() && matchKey(announcement).contains(m_titleKey);

@@ -73,6 +73,8 @@ public:
     // Whether an announcement names the wished song: its title (letters and
     // digits, any case) is part of the announcement.
     bool NamesWishedSong(const QString &announcement) const;
+    // The same for any wished title, without a recording.
+    static bool Names(const QString &wishedTitle, const QString &announcement);
 
 private:
     struct LevelSample {
