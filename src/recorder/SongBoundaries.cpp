@@ -225,21 +225,25 @@ std::optional<SongBoundaries::Cut> SongBoundaries::KeptPart(double length, const
     // Stations announce titles seconds early or late: a gap near the mark is
     // where the song really changes; without one, a clear change in the
     // sound itself; without that, the padding rule.
-    const auto cutNear = [&](double mark, double paddedCut) {
+    // A change found in the audio is only as exact as the half seconds it
+    // is measured in: the cut keeps that much of the neighbour rather than
+    // lose the song's first or last moments (outward = -1 at the start, +1
+    // at the end).
+    const auto cutNear = [&](double mark, double paddedCut, double outward) {
         if (const auto gap = GapCut(mark))
             return *gap;
         if (audioChange && m_options.searchSeconds > 0) {
             if (const auto change = audioChange(mark))
-                return *change;
+                return *change + outward * ChangeMarginSeconds;
         }
         return QuietestMoment(mark - padding, mark + padding).value_or(paddedCut);
     };
     Cut cut;
     const double start = *m_songStart;
-    cut.from = cutNear(start, start - padding);
+    cut.from = cutNear(start, start - padding, -1);
     if (m_songEnd) {
         const double end = *m_songEnd;
-        cut.to = cutNear(end, end + padding);
+        cut.to = cutNear(end, end + padding, +1);
     } else {
         cut.to = length;
     }

@@ -63,6 +63,8 @@ public:
     // Where the audio itself changes from one song to the next near a mark,
     // when it does clearly (see SongChangeFinder).
     using AudioChange = std::function<std::optional<double>(double mark)>;
+    // Seconds of the neighbouring song kept beyond a change found in the audio.
+    static constexpr double ChangeMarginSeconds = 0.5;
 
     // The part of a recording of `length` seconds to keep; none when the
     // station announced nothing that marks the song (keep it all). Each end

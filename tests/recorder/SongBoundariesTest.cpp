@@ -204,8 +204,9 @@ TEST(SongBoundaries, WithoutAGapTheChangeInTheAudioIsTaken)
     songs.Announcement(40, "Y - Next");
     const auto found = songs.KeptPart(60, [](double mark) { return std::optional<double>(mark + 1.2); });
     ASSERT_TRUE(found);
-    EXPECT_DOUBLE_EQ(found->from, 11.2);
-    EXPECT_DOUBLE_EQ(found->to, 41.2);
+    EXPECT_DOUBLE_EQ(found->from, 11.2 - SongBoundaries::ChangeMarginSeconds)
+        << "rather some of the neighbour than less song";
+    EXPECT_DOUBLE_EQ(found->to, 41.2 + SongBoundaries::ChangeMarginSeconds);
     const auto none = songs.KeptPart(60, [](double) { return std::optional<double>(); });
     ASSERT_TRUE(none);
     EXPECT_DOUBLE_EQ(none->to, 44) << "the padding";
