@@ -569,6 +569,7 @@ void TQSBASSPlayer::UpdateLevelTimer()
     bool anyActive = false;
     for (int slot = 1; slot <= SlotCount; ++slot)
         anyActive = anyActive || m_slots[size_t(slot)].Status == csActive;
+    anyActive = anyActive && OnGetLevel;
     if (anyActive && !m_levelTimer.isActive())
         m_levelTimer.start();
     else if (!anyActive)

@@ -120,6 +120,8 @@ public:
     std::function<void(int deviceID, const QString &deviceName)> OnOutDeviceChange;
     std::function<void(int deviceID, const QString &deviceName)> OnRecDeviceChange;
     std::function<void(int lineIndex, const QString &lineName)> OnInputChange;
+    // Levels are polled every 50 ms while a channel plays, and only while
+    // this is set (before Play): a player nobody watches wakes nobody up.
     std::function<void(int channel, int left, int right)> OnGetLevel;
     std::function<void(int channel, TBassChannelStatus state)> OnStateChange;
     std::function<void(int channel, TBassRecorderStatus state)> OnRecorderChange;
