@@ -9,6 +9,7 @@
 #include "config/SettingsFixture.h"
 #include "recorder/NullMixer.h"
 #include "recorder/RecordingSession.h"
+#include "recorder/ToneMeasure.h"
 #include "recorder/engine/EngineTestKit.h"
 #include "support/Signals.h"
 #include "support/TestRadioServer.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kKbps = 128;
 constexpr double kPadding = 2;
-constexpr double kWindow = 0.05; // seconds per classified piece of a file
 
 struct DaySong {
     const char *artist;
@@ -63,52 +63,12 @@ QByteArray songAudio(const DaySong &song)
     return test::EncodeMp3(pcm, kRate, 2, kKbps);
 }
 
-// What a recorded file holds, piece by piece: the index of the day's song
-// whose tone it is, or -1 for quiet.
-std::vector<int> classify(const QString &file)
+std::vector<double> dayTones()
 {
-    const std::vector<float> pcm = test::DecodeWholeFile(file, kRate, 2);
-    const int piece = int(kRate * kWindow);
-    std::vector<int> pieces;
-    for (size_t at = 0; at + size_t(piece) * 2 <= pcm.size(); at += size_t(piece) * 2) {
-        if (test::RmsDb(pcm.data() + at, piece, 2) < -35) {
-            pieces.push_back(-1);
-            continue;
-        }
-        const double hz = test::DominantFrequency(pcm.data() + at, piece, 2, kRate);
-        int best = -1;
-        for (int i = 0; i < int(std::size(kDay)); ++i) {
-            if (std::abs(hz - kDay[i].hz) < kDay[i].hz * 0.05)
-                best = i;
-        }
-        pieces.push_back(best);
-    }
-    return pieces;
-}
-
-struct Measure {
-    double wished = 0;        // seconds of the wished song's tone
-    double foreignBefore = 0; // seconds of other songs before it
-    double foreignAfter = 0;  // and after it
-    double length = 0;
-};
-
-Measure measure(const QString &file, int wished)
-{
-    const std::vector<int> pieces = classify(file);
-    Measure m;
-    m.length = double(pieces.size()) * kWindow;
-    const auto first = std::find(pieces.begin(), pieces.end(), wished);
-    const auto last = std::find(pieces.rbegin(), pieces.rend(), wished);
-    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
-        if (*it == wished)
-            m.wished += kWindow;
-        else if (*it >= 0 && it < first)
-            m.foreignBefore += kWindow;
-        else if (*it >= 0 && last != pieces.rend() && it > last.base() - 1)
-            m.foreignAfter += kWindow;
-    }
-    return m;
+    std::vector<double> tones;
+    for (const DaySong &song : kDay)
+        tones.push_back(song.hz);
+    return tones;
 }
 
 class SongCuts : public ::testing::Test {
@@ -179,7 +139,7 @@ TEST_F(SongCuts, WishedSongsAreCutWholeWithLittleOfTheirNeighbours)
     for (const Tune &tune : tunes) {
         const DaySong &song = kDay[tune.song];
         ASSERT_FALSE(tune.file.isEmpty()) << song.title;
-        const Measure m = measure(tune.file, tune.song);
+        const test::ToneMeasure m = test::MeasureTones(test::ClassifyTones(tune.file, dayTones()), tune.song);
         const bool gapBefore = kDay[tune.song - 1].gapAfter > 0;
         const bool gapAfter = song.gapAfter > 0;
         std::cout << "[ cut      ] " << song.title << ": song " << m.wished << " of " << song.seconds << " s, before "

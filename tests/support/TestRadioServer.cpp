@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace wc::test {
@@ -37,6 +38,36 @@ QByteArray MetadataBlock(const QString &title)
     return char(blocks) + text;
 }
 
+// The length of the MPEG audio frame whose header starts at `at`, or 0 when
+// no MPEG-1 Layer III header starts there (all our stations send that).
+qint64 FrameLength(const QByteArray &stream, qint64 at)
+{
+    if (at + 4 > stream.size())
+        return 0;
+    const auto byte = [&](qint64 i) { return quint8(stream[i]); };
+    if (byte(at) != 0xFF || (byte(at + 1) & 0xFE) != 0xFA)
+        return 0;
+    static constexpr int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int kRates[4] = {44100, 48000, 32000, 0};
+    const int kbps = kKbps[byte(at + 2) >> 4];
+    const int rate = kRates[(byte(at + 2) >> 2) & 3];
+    if (kbps == 0 || rate == 0)
+        return 0;
+    return 144 * kbps * 1000 / rate + ((byte(at + 2) >> 1) & 1);
+}
+
+// The first frame start at or after `from` that is followed by another frame
+// (or the end), so that a 0xFF inside the audio is not taken for one.
+qint64 NextFrameStart(const QByteArray &stream, qint64 from)
+{
+    for (qint64 at = std::max<qint64>(from, 0); at < stream.size(); ++at) {
+        const qint64 length = FrameLength(stream, at);
+        if (length > 0 && (at + length >= stream.size() || FrameLength(stream, at + length) > 0))
+            return at;
+    }
+    return stream.size();
+}
+
 // Everything the server thread and the test thread share. Standard library
 // locks and a std::thread rather than Qt's, so that ThreadSanitizer sees
 // every hand-over between the two threads (it cannot look inside Qt).
@@ -56,6 +87,7 @@ struct State {
     qint64 dropAfter = 16384;
     qint64 stallAfter = 16384;
     qint64 garbageSize = 65536;
+    std::optional<std::chrono::steady_clock::time_point> dayStart;
 
     // What happened.
     int requests = 0;
@@ -198,12 +230,21 @@ private:
             starts.append(m_stream.size());
             m_stream += song.audio;
         }
+        // Where a listener joins the day, and so where its positions count from.
+        qint64 join = 0;
+        if (s.dayStart) {
+            const double seconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - *s.dayStart).count();
+            join = NextFrameStart(m_stream, qint64(seconds * m_bytesPerSecond) - m_burst);
+            m_stream.remove(0, join);
+        }
         m_limit = limit < 0 ? m_stream.size() : std::min<qint64>(limit, m_stream.size());
         if (m_metaint > 0) {
             for (qsizetype i = 0; i < s.songs.size(); ++i) {
                 if (s.songs[i].audio.isEmpty())
                     continue;
-                const qint64 at = std::max<qint64>(0, starts[i] + qint64(s.songs[i].announceShift * m_bytesPerSecond));
+                const qint64 at
+                    = std::max<qint64>(0, starts[i] - join + qint64(s.songs[i].announceShift * m_bytesPerSecond));
                 const qint64 boundary = std::max<qint64>(m_metaint, (at + m_metaint - 1) / m_metaint * m_metaint);
                 // A later song starting before the same boundary wins.
                 m_announce.insert(boundary, s.songs[i].title.isNull() ? QStringLiteral("") : s.songs[i].title);
@@ -433,6 +474,12 @@ void TestRadioServer::SetBurst(qint64 bytes)
 {
     std::unique_lock lock(d->mutex);
     d->burst = bytes;
+}
+
+void TestRadioServer::SetDayClock(std::chrono::steady_clock::time_point dayStart)
+{
+    std::unique_lock lock(d->mutex);
+    d->dayStart = dayStart;
 }
 
 void TestRadioServer::SetDropAfter(qint64 audioBytes)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace wc::test {
@@ -75,6 +76,14 @@ public:
     void SetDropAfter(qint64 audioBytes);  // default 16384
     void SetStallAfter(qint64 audioBytes); // default 16384
     void SetGarbageSize(qint64 bytes);     // default 65536
+    // Stations on one clock: from now on a streaming connection joins the
+    // songs where the clock stands (the day began at `dayStart`, the songs
+    // play back to back from then on), less the burst, which a listener gets
+    // from the past like from a real server's buffer. It begins at a frame
+    // start, and its first metadata block announces the song playing (or the
+    // last one announced) at the join. Without a clock (the default) every
+    // connection starts at the first song.
+    void SetDayClock(std::chrono::steady_clock::time_point dayStart);
 
     // Requests received so far (every route, complete request heads only).
     int RequestCount() const;
