@@ -570,6 +570,10 @@ void TQSBASSPlayer::UpdateLevelTimer()
     for (int slot = 1; slot <= SlotCount; ++slot)
         anyActive = anyActive || m_slots[size_t(slot)].Status == csActive;
     anyActive = anyActive && OnGetLevel;
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        if (const auto &handle = m_slots[size_t(slot)].Handle)
+            handle->SetLevelsWanted(bool(OnGetLevel));
+    }
     if (anyActive && !m_levelTimer.isActive())
         m_levelTimer.start();
     else if (!anyActive)

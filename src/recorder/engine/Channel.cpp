@@ -22,6 +22,9 @@ namespace {
 // Blocks of 20 ms: short enough for a 50 ms level meter and quick reaction
 // to pause and stop, long enough to keep per-block costs small.
 constexpr int kBlockMs = 20;
+// While nobody hears, meters or records the audio, blocks of this many times
+// the length: the pump wakes up a few times a second instead of fifty.
+constexpr int kUnheardBlocks = 10;
 constexpr int kLevelWindowMs = 50;
 constexpr int kOutputOpenWaitMs = 10000;
 
@@ -113,6 +116,7 @@ struct Channel::Impl {
     bool CheckCurrent(quint64 generation, State expected);
     void EndPlaythrough(quint64 generation, EngineError error, const QString &detail);
     void ClearLevel();
+    bool AudioWanted();
 
     ChannelSyncs syncs;
     std::unique_ptr<IDecoder> decoder;
@@ -141,6 +145,8 @@ struct Channel::Impl {
     std::atomic<int> volume {100};
     std::atomic<double> tempoPercent {0};
     bool outputBroken = false; // pump thread only
+    std::atomic<bool> levelsWanted {true};
+    bool decoding = true; // pump thread only
 
     mutable std::mutex levelMutex;
     struct LevelBlock {
@@ -203,7 +209,7 @@ Channel::~Channel()
 
 void Channel::Impl::Run()
 {
-    readBuffer.resize(size_t(blockFrames) * size_t(channels));
+    readBuffer.resize(size_t(blockFrames) * kUnheardBlocks * size_t(channels));
     for (;;) {
         quint64 current;
         {
@@ -240,9 +246,14 @@ void Channel::Impl::Run()
         int frames;
         EngineError readError = EngineError::Ok;
         QString readDetail;
+        const bool wanted = AudioWanted();
         {
             std::lock_guard lock(decoderMutex);
-            frames = decoder->Read(readBuffer.data(), blockFrames);
+            if (wanted != decoding) {
+                decoding = wanted;
+                decoder->SetDecoding(wanted);
+            }
+            frames = decoder->Read(readBuffer.data(), wanted ? blockFrames : blockFrames * kUnheardBlocks);
             if (frames < 0) {
                 readError = LastError();
                 readDetail = LastErrorDetail();
@@ -278,6 +289,21 @@ void Channel::Impl::Run()
     if (outputState == Output::Open)
         output->Close();
     outputState = Output::Closed;
+}
+
+// Whether the audio itself goes anywhere: to ears, a level meter, the
+// encoder, an effect (which may be a meter of its own) or a tempo change.
+bool Channel::Impl::AudioWanted()
+{
+    if (output->Audible() || levelsWanted.load() || tempoPercent.load() != 0.0)
+        return true;
+    {
+        std::lock_guard lock(encoderMutex);
+        if (encoder)
+            return true;
+    }
+    std::lock_guard lock(dspMutex);
+    return !dsps.empty();
 }
 
 bool Channel::Impl::CheckCurrent(quint64 current, State expected)
@@ -434,6 +460,8 @@ bool Channel::IsActive() const
     std::lock_guard lock(d->mutex);
     return d->state == Impl::State::Playing;
 }
+
+void Channel::SetLevelsWanted(bool wanted) { d->levelsWanted = wanted; }
 
 quint32 Channel::Level() const
 {

@@ -57,6 +57,10 @@ public:
     // Peak of the last ~50 ms of audio played, after volume: low 16 bits
     // left, high 16 bits right, 0..32768. 0 when not playing.
     quint32 Level() const;
+    // Whether anybody reads Level (default yes). A channel whose audio goes
+    // nowhere (no sound device, no levels, no encoder, no effect, no tempo
+    // change) only keeps time and stops decoding.
+    void SetLevelsWanted(bool wanted);
     void SetVolume(int percent); // 0..100, linear, applied before output and encoder
     int Volume() const;
     double Length() const;   // seconds, -1 unknown

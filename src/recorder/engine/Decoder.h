@@ -72,6 +72,11 @@ public:
     // after setting an empty one returns, the old one is not running and will
     // not run again.
     virtual void SetMetadataListener(std::function<void(const QString &)> listener) { Q_UNUSED(listener); }
+    // Whether anybody needs the audio itself. Off, a decoder may hand out
+    // silence of the right length instead of decoding, so that a stream that
+    // is only copied costs next to nothing; on again, the audio is back
+    // within a frame or two. Same thread as Read.
+    virtual void SetDecoding(bool decode) { Q_UNUSED(decode); }
 };
 
 // Opens a local file: anything FFmpeg decodes. Fails (null, LastError

@@ -69,6 +69,8 @@ int FileDecoder::Read(float *out, int maxFrames)
     return m_reader->Read(out, maxFrames);
 }
 
+void FileDecoder::SetDecoding(bool decode) { m_reader->SetDecoding(decode); }
+
 double FileDecoder::LengthSeconds() const { return m_reader->LengthSeconds(); }
 
 double FileDecoder::PositionSeconds() const { return m_reader->PositionSeconds(); }

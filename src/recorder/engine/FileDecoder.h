@@ -18,6 +18,8 @@ public:
     ~FileDecoder() override;
 
     int Read(float *out, int maxFrames) override;
+
+    void SetDecoding(bool decode) override;
     double LengthSeconds() const override;
     double PositionSeconds() const override;
     bool Seek(double seconds) override;

@@ -255,13 +255,43 @@ MediaReader::Fill MediaReader::FillTo(size_t frames)
             avcodec_send_packet(m_codec, nullptr);
             continue;
         }
-        if (m_packet->stream_index == m_stream) {
+        if (m_packet->stream_index == m_stream && !AppendSilenceFor(m_packet)) {
             if (avcodec_send_packet(m_codec, m_packet) < 0)
                 ++m_badPackets;
         }
         av_packet_unref(m_packet);
     }
     return Fill::Ok;
+}
+
+void MediaReader::SetDecoding(bool decode)
+{
+    if (decode && !m_decoding) {
+        // What the decoder holds belongs to audio long passed over.
+        avcodec_flush_buffers(m_codec);
+        m_silenceCarry = 0;
+    }
+    m_decoding = decode;
+}
+
+// While nobody needs the audio, a packet stands for the silence of its
+// length, which keeps the time line and the pace without decoding. Only
+// once the format is known from decoded audio, never while a seek lands,
+// and only for codecs whose packets tell their length.
+bool MediaReader::AppendSilenceFor(const AVPacket *packet)
+{
+    if (m_decoding || m_seekTarget >= 0 || !m_resampler.IsInitialised())
+        return false;
+    AVCodecParameters *parameters = m_format->streams[m_stream]->codecpar;
+    const int samples = av_get_audio_frame_duration2(parameters, packet->size);
+    const int sourceRate = m_sourceRate.load() > 0 ? m_sourceRate.load() : parameters->sample_rate;
+    if (samples <= 0 || sourceRate <= 0)
+        return false;
+    m_silenceCarry += double(samples) * m_outRate / sourceRate;
+    const auto frames = size_t(m_silenceCarry);
+    m_silenceCarry -= double(frames);
+    m_fifo.resize(m_fifo.size() + frames * size_t(m_outChannels), 0.0f);
+    return true;
 }
 
 int MediaReader::Read(float *out, int maxFrames)

@@ -46,8 +46,9 @@ public:
     // that yields no audio is called not audio.
     bool Start(bool findStreamInfo, qint64 primeByteLimit);
 
-    // See IDecoder::Read.
+    // See IDecoder::Read and IDecoder::SetDecoding.
     int Read(float *out, int maxFrames);
+    void SetDecoding(bool decode);
     bool Seek(double seconds);
     bool CanSeek() const { return m_canSeek; }
 
@@ -61,6 +62,7 @@ private:
     Fill FillTo(size_t frames);
     bool ReceiveFrames(bool &ended);
     bool AppendFrame();
+    bool AppendSilenceFor(const AVPacket *packet);
     size_t BufferedFrames() const { return (m_fifo.size() - m_head) / size_t(m_outChannels); }
     void Fail(EngineError error, const QString &detail);
 
@@ -79,6 +81,8 @@ private:
     bool m_inputEnded = false; // no more packets; the decoder is being drained
     bool m_decoderEnded = false;
     int m_badPackets = 0; // in a row
+    bool m_decoding = true;
+    double m_silenceCarry = 0; // output frames owed by packets passed over undecoded
     EngineError m_error = EngineError::Ok;
     QString m_errorDetail;
 

@@ -17,6 +17,7 @@ public:
     bool Open(int sampleRate, int channels) override;
     bool Write(const float *interleaved, int frames) override;
     void Close() override;
+    bool Audible() const override { return false; }
 
     // Safe from any thread.
     qint64 FramesWritten() const { return m_framesWritten.load(); }

@@ -24,6 +24,8 @@ public:
     // failed; LastError says why.
     virtual bool Write(const float *interleaved, int frames) = 0;
     virtual void Close() = 0;
+    // Whether anybody hears what is written (the "No sound" device: no).
+    virtual bool Audible() const { return true; }
 };
 
 } // namespace wc::engine

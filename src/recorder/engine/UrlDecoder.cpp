@@ -237,6 +237,12 @@ int UrlDecoder::Read(float *out, int maxFrames)
     return m_reader->Read(out, maxFrames);
 }
 
+void UrlDecoder::SetDecoding(bool decode)
+{
+    if (m_reader)
+        m_reader->SetDecoding(decode);
+}
+
 double UrlDecoder::PositionSeconds() const { return m_reader ? m_reader->PositionSeconds() : 0.0; }
 
 bool UrlDecoder::Seek(double)

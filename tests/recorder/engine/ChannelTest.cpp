@@ -131,6 +131,38 @@ TEST(Channel, AStreamThatBreaksReportsTheErrorThenTheEnd)
     EXPECT_EQ(log.events, (std::vector<std::string> {"error:Network", "ended"}));
 }
 
+// A channel whose audio nobody hears, meters or records keeps its time
+// without decoding: silence of the stream's length. Anyone who takes the
+// audio gets it.
+TEST(Channel, AudioNobodyTakesIsNotDecodedButKeepsItsTime)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("a.mp3"), Mp3(Sine(1000, 2.0, kRate, 2, 0.5), kRate, 2, 128));
+    ASSERT_FALSE(path.isEmpty());
+    const size_t decoded = DecodeWholeFile(path, kRate, 2).size();
+    struct Case {
+        bool audible, levels, tempo;
+        bool audio; // what comes out is the music
+    };
+    for (const Case c : {Case {false, false, false, false}, Case {false, true, false, true},
+             Case {true, false, false, true}, Case {false, false, true, true}}) {
+        auto out = std::make_shared<RecordingOutput::Shared>();
+        out->audible = c.audible;
+        SyncLog log;
+        auto channel = FileChannel(path, std::make_unique<RecordingOutput>(out), log.Syncs());
+        ASSERT_NE(channel, nullptr);
+        channel->SetLevelsWanted(c.levels);
+        channel->SetTempo(c.tempo ? 0.001 : 0);
+        ASSERT_TRUE(channel->Play(false));
+        ASSERT_TRUE(log.WaitForEnded(1));
+        std::lock_guard lock(out->mutex);
+        EXPECT_NEAR(double(out->audio.size()), double(decoded), 2 * 2 * 1152) << c.audible << c.levels << c.tempo;
+        const size_t skip = std::min(out->audio.size(), size_t(kRate) / 5 * 2); // what was decoded on opening
+        const std::vector<float> rest(out->audio.begin() + qint64(skip), out->audio.end());
+        EXPECT_EQ(PeakDb(rest, 2) > -12, c.audio) << c.audible << c.levels << c.tempo;
+    }
+}
+
 TEST(Channel, LevelFollowsTheAudioAndTheVolume)
 {
     TempDir dir;

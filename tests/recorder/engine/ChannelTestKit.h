@@ -25,6 +25,7 @@ public:
         int opens = 0;
         int closes = 0;
         bool failOpen = false;
+        bool audible = true; // what Audible() answers
         // Time each write takes, so that a test can keep audio flowing for
         // a while (0: as fast as the channel delivers).
         std::chrono::microseconds writeTime {0};
@@ -57,6 +58,11 @@ public:
         std::lock_guard lock(m_shared->mutex);
         m_shared->threads.insert(std::this_thread::get_id());
         ++m_shared->closes;
+    }
+    bool Audible() const override
+    {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->audible;
     }
 
 private:

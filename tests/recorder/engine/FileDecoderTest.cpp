@@ -160,3 +160,37 @@ TEST(FileDecoder, AbortMakesReadFail)
     EXPECT_EQ(decoder->Read(block.data(), 512), -1);
     EXPECT_EQ(LastError(), EngineError::Handle);
 }
+
+// Without decoding, an MP3 reads as silence of its own length; decoding
+// again brings the audio back within a frame or two.
+TEST(FileDecoder, WithoutDecodingTheTimeLineStaysAndTheAudioComesBack)
+{
+    TempDir dir;
+    const QString path = WriteAudio(dir, QStringLiteral("a.mp3"), Sine(1000, 3.0, 44100, 2, kAmplitude), 44100, 2);
+    ASSERT_FALSE(path.isEmpty());
+    const size_t whole = DecodeWholeFile(path, 44100, 2).size() / 2;
+    auto decoder = OpenFileDecoder(path, 44100, 2);
+    ASSERT_NE(decoder, nullptr);
+
+    // A second decoded, a second passed over (after what was decoded
+    // already), the rest decoded again.
+    std::vector<float> block(4410 * 2);
+    std::vector<double> levels; // RMS of each 0.1 s
+    size_t frames = 0;
+    for (int n; (n = decoder->Read(block.data(), 4410)) > 0;) {
+        decoder->SetDecoding(frames < 44100 || frames >= 2 * 44100);
+        frames += size_t(n);
+        levels.push_back(RmsDb(block.data(), n, 2));
+    }
+    EXPECT_NEAR(double(frames), double(whole), 2 * 1152) << "the same time line";
+    EXPECT_NEAR(decoder->PositionSeconds(), double(frames) / 44100, 0.001);
+    ASSERT_GE(levels.size(), 29u);
+    for (size_t i = 0; i < levels.size() - 1; ++i) {
+        if (i >= 1 && i <= 8)
+            EXPECT_NEAR(levels[i], kSineRmsDb, 1) << "decoded, at " << i * 0.1 << " s";
+        else if (i >= 12 && i <= 19)
+            EXPECT_LT(levels[i], -90) << "passed over, at " << i * 0.1 << " s";
+        else if (i >= 22)
+            EXPECT_NEAR(levels[i], kSineRmsDb, 1) << "decoded again, at " << i * 0.1 << " s";
+    }
+}
