@@ -99,8 +99,6 @@ std::vector<std::array<double, kBands>> Features(const std::vector<float> &mono)
     return features;
 }
 
-double SecondsOf(size_t frame) { return (double(frame) * kHop + kFrame / 2.0) / SongChangeFinder::SampleRate; }
-
 } // namespace
 
 std::optional<double> SongChangeFinder::FindInSamples(const std::vector<float> &mono, double from, double to)
