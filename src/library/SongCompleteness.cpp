@@ -25,6 +25,18 @@ QString PartialWord()
     return word.isEmpty() || word == QLatin1String("TXT_Partial") ? QStringLiteral("partial") : word;
 }
 
+QString PartialReasonOf(const QString &comment)
+{
+    // Recordings keep the word they were filed with; the member may have
+    // changed the language since.
+    for (const QString &word : {PartialWord(), QStringLiteral("partial")}) {
+        const QString mark = word + QLatin1Char(':');
+        if (comment.startsWith(mark, Qt::CaseInsensitive))
+            return comment.mid(mark.size()).trimmed();
+    }
+    return QString();
+}
+
 QString PartialFileName(const QString &wholeFile)
 {
     const QFileInfo info(wholeFile);

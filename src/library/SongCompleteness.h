@@ -28,4 +28,10 @@ QString PartialWord();
 // table. Only whole files take the wished name, so the wish stays open.
 QString PartialFileName(const QString &wholeFile);
 
+// What the comment tag of a filed recording says of it: the reason a partial
+// recording gives after its mark ("partial: tuned in late", the word also in
+// the language of the table), for the playlist view to show; a null string
+// when the comment marks no partial recording.
+QString PartialReasonOf(const QString &comment);
+
 } // namespace wc

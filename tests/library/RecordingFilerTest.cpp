@@ -66,6 +66,7 @@ TEST_F(Filing, APartialRecordingIsKeptAsideAndMarked)
     TID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(partial));
     EXPECT_EQ(tag.Comment(), "partial: tuned in late");
+    EXPECT_EQ(PartialReasonOf(tag.Comment()), "tuned in late");
 
     result = filer.File(recorded(20), Completeness::Dropped);
     EXPECT_EQ(result.outcome, Outcome::ShorterPartial);
@@ -100,4 +101,28 @@ TEST_F(Filing, AWholeRecordingReplacesThePartialOne)
     EXPECT_EQ(filer.File(other, Completeness::Dropped).outcome, Outcome::TooShort);
     EXPECT_FALSE(QFile::exists(PartialFileName(other)));
     EXPECT_EQ(listed(), QStringList {"Band - Song.MP3"});
+}
+
+// The playlist view tells partial songs by their comment, whatever else the
+// member wrote there.
+TEST_F(Filing, ThePartialReasonIsReadFromTheComment)
+{
+    const struct {
+        const char *comment;
+        const char *reason; // nullptr: not partial
+    } cases[] = {
+        {"partial: tuned in late", "tuned in late"},
+        {"Partial: dropped", "dropped"},
+        {"partial:", ""},
+        {"partially good", nullptr},
+        {"my favourite", nullptr},
+        {"", nullptr},
+        {" partial: stopped", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString reason = PartialReasonOf(QString::fromUtf8(c.comment));
+        EXPECT_EQ(reason.isNull(), c.reason == nullptr) << c.comment;
+        if (c.reason)
+            EXPECT_EQ(reason, QString::fromUtf8(c.reason)) << c.comment;
+    }
 }
