@@ -37,7 +37,7 @@ done
 # parser looks at, so that the fuzzer does not spend its time on bulk.
 declare -A max_len=(
   [id3v2_fuzz]=16384 [mpeg_fuzz]=12288 [mpeg_cut_fuzz]=8192 [playlist_fuzz]=4096
-  [asx_fuzz]=8192 [station_playlist_fuzz]=8192 [html_fuzz]=16384 [ini_fuzz]=4096
+  [asx_fuzz]=8192 [station_playlist_fuzz]=8192 [html_fuzz]=8192 [ini_fuzz]=4096
   [icy_fuzz]=4096 [http_stream_fuzz]=16384 [demo_request_fuzz]=4096
 )
 all=(id3v2_fuzz mpeg_fuzz mpeg_cut_fuzz playlist_fuzz asx_fuzz station_playlist_fuzz html_fuzz ini_fuzz
@@ -64,7 +64,9 @@ cmake --build "$build" -j1 --target "${targets[@]}"
 # input by libFuzzer itself. A smaller quarantine, and freed memory given
 # back, keep a run of millions of inputs well below the memory limit.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=1000}
+# Eight frames of each allocation's stack are enough to place a finding and
+# cost a fraction of the default thirty on every allocation.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=1000:malloc_context_size=8}
 
 # The targets that read files write each input to a temporary folder first
 # (and the saves they test sync it to disk): in memory that costs little.

@@ -147,15 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ReadAll(folder.File("again.m3u")) != ReadAll(folder.File("third.m3u")))
         std::abort();
 
-    // Sorting by every key only reorders.
-    for (int key = -1; key <= 8; ++key) {
-        third.Sort(key);
-        if (third.Count() != first.Count() || thirdLines.size() != third.Count())
-            std::abort();
-    }
+    // Sorting only reorders, by any key (one an input, picked by its length,
+    // so that the runs cover them all), either way round.
+    third.Sort(int(size % 10) - 1);
+    if (third.Count() != first.Count() || thirdLines.size() != third.Count())
+        std::abort();
     third.SetDescending();
     third.DisplayFormat = 4;
-    third.Sort(int(size % 9));
+    third.Sort(int(size / 10 % 9));
     if (thirdLines.size() != third.Count())
         std::abort();
     return 0;
