@@ -31,7 +31,7 @@ public:
         Drops,     // gaps, but it hangs up on every listener after DropAfterSeconds
         TitleLess, // gaps, and never a title
     };
-    static constexpr double DropAfterSeconds = 16;
+    static constexpr double DropAfterSeconds = 10;
 
     struct Tune {
         QString artist, title;

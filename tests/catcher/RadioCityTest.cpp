@@ -98,13 +98,16 @@ QList<RadioCity::Play> Day(const QList<Wished> &wished, double end, int filler)
 // late, dropped, no titles), so that the day goes through those too.
 QList<RadioCity::Station> Stations()
 {
-    constexpr double kEnd = 250;
+    // A recording ends about 12 s after its song (padding, the search
+    // window and the network buffer); each whole chance comes at least 8 s
+    // after the catcher is free again, even on a slow machine.
+    constexpr double kEnd = 280;
     return {
-        {QStringLiteral("Gap FM"), Kind::Gaps, Day({{W1, 12}, {W2, 76}, {W3, 100}, {W6, 180}, {W7, 220}}, kEnd, 0)},
+        {QStringLiteral("Gap FM"), Kind::Gaps, Day({{W1, 12}, {W2, 76}, {W3, 106}, {W6, 198}, {W7, 250}}, kEnd, 0)},
         {QStringLiteral("Seamless FM"), Kind::NoGaps,
-            Day({{W4, 52, 1, -1.5}, {W4, 124, 1.5, -1}, {W5, 148, -1.5, 1}, {W7, 195, 1, -1}}, kEnd, 2)},
-        {QStringLiteral("Drop FM"), Kind::Drops, Day({{W3, 47}}, kEnd, 4)},
-        {QStringLiteral("Quiet FM"), Kind::TitleLess, Day({{W2, 36}, {W6, 170}}, kEnd, 1)},
+            Day({{W4, 52, 1, -1.5}, {W4, 136, 1.5, -1}, {W5, 166, -1.5, 1}, {W7, 214, 1, -1}}, kEnd, 2)},
+        {QStringLiteral("Drop FM"), Kind::Drops, Day({{W3, 45}}, kEnd, 4)},
+        {QStringLiteral("Quiet FM"), Kind::TitleLess, Day({{W2, 36}, {W6, 190}}, kEnd, 1)},
     };
 }
 
