@@ -186,11 +186,12 @@ TEST(FileDecoder, WithoutDecodingTheTimeLineStaysAndTheAudioComesBack)
     EXPECT_NEAR(decoder->PositionSeconds(), double(frames) / 44100, 0.001);
     ASSERT_GE(levels.size(), 29u);
     for (size_t i = 0; i < levels.size() - 1; ++i) {
-        if (i >= 1 && i <= 8)
+        if (i >= 1 && i <= 8) {
             EXPECT_NEAR(levels[i], kSineRmsDb, 1) << "decoded, at " << i * 0.1 << " s";
-        else if (i >= 12 && i <= 19)
+        } else if (i >= 12 && i <= 19) {
             EXPECT_LT(levels[i], -90) << "passed over, at " << i * 0.1 << " s";
-        else if (i >= 22)
+        } else if (i >= 22) {
             EXPECT_NEAR(levels[i], kSineRmsDb, 1) << "decoded again, at " << i * 0.1 << " s";
+        }
     }
 }
