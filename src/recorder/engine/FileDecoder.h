@@ -18,7 +18,6 @@ public:
     ~FileDecoder() override;
 
     int Read(float *out, int maxFrames) override;
-
     void SetDecoding(bool decode) override;
     double LengthSeconds() const override;
     double PositionSeconds() const override;

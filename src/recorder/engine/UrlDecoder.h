@@ -28,7 +28,6 @@ public:
     ~UrlDecoder() override;
 
     int Read(float *out, int maxFrames) override;
-
     void SetDecoding(bool decode) override;
     double LengthSeconds() const override { return m_length; }
     double PositionSeconds() const override;
