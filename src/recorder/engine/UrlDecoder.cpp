@@ -21,6 +21,10 @@ constexpr int kIoBufferBytes = 32 * 1024;
 constexpr qint64 kPrimeByteLimit = 512 * 1024;
 constexpr int kAnalyzeSeconds = 3;
 constexpr int kTimestampProbePackets = 2;
+// FFmpeg indexes the packets it reads for seeking, up to a megabyte a
+// stream; a radio stream never seeks, and a listener of weeks would only see
+// its memory grow by a kilobyte a second until then.
+constexpr unsigned kStreamIndexBytes = 4096;
 
 qint64 NowMs()
 {
@@ -87,6 +91,7 @@ bool UrlDecoder::OpenHttp(
     // FFmpeg would otherwise read up to 50 packets hunting for a first time
     // stamp a radio stream never has: seconds of waiting on a slow stream.
     format->max_ts_probe = kTimestampProbePackets;
+    format->max_index_size = kStreamIndexBytes;
     format->interrupt_callback = {&UrlDecoder::Interrupted, this};
     const int err = avformat_open_input(&format, "", nullptr, nullptr);
     if (err < 0) {
@@ -128,6 +133,7 @@ bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels
     format->probesize = kPrimeByteLimit;
     format->max_analyze_duration = kAnalyzeSeconds * AV_TIME_BASE;
     format->max_ts_probe = kTimestampProbePackets;
+    format->max_index_size = kStreamIndexBytes;
     AVDictionary *settings = nullptr;
     // Microseconds; the interrupt callback enforces our own deadlines on top.
     av_dict_set_int(&settings, "rw_timeout", qint64(options.stallTimeoutMs) * 1000, 0);
