@@ -26,6 +26,7 @@ struct Sample {
     double seconds = 0;
     double cpuSeconds = 0;
     double residentMB = 0;
+    double anonymousMB = 0;
     int songs = 0;
 };
 
@@ -43,14 +44,17 @@ double CpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-double ResidentMB(qint64 pid)
+// A line of /proc/<pid>/status in MB: "VmRSS" (all resident pages),
+// "RssAnon" (the process's own memory) or "RssFile" (mapped files, mostly
+// the code of the shared libraries, which other processes share).
+double StatusMB(qint64 pid, const QByteArray &field = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
@@ -98,7 +102,7 @@ int main(int argc, char **argv)
         if (recorder.state() != QProcess::Running)
             break;
         demo.readAll();
-        Sample now {wall.elapsed() / 1000.0, CpuSeconds(pid), ResidentMB(pid),
+        Sample now {wall.elapsed() / 1000.0, CpuSeconds(pid), StatusMB(pid), StatusMB(pid, "RssAnon"),
             int(QDir(dir.path()).entryList(QDir::Files).size())};
         samples.push_back(now);
         if (int(now.seconds / 60) != int(last.seconds / 60) && last.seconds > 0) {
@@ -137,5 +141,7 @@ int main(int argc, char **argv)
         100.0 * end.cpuSeconds / end.seconds, end.cpuSeconds, end.seconds, steadyCpu);
     std::printf("resident memory: peak %.1f MB, end %.1f MB; from the second song to the last: %+.1f MB\n", peak,
         end.residentMB, atSongs.size() > 2 ? atSongs.back() - atSongs.at(1) : 0.0);
+    std::printf("of which the recorder's own (anonymous) memory: %.1f MB at the end, %+.1f MB since the first minute\n",
+        end.anonymousMB, end.anonymousMB - samples.at(std::min<size_t>(12, samples.size() - 1)).anonymousMB);
     return 0;
 }
