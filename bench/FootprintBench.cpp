@@ -104,6 +104,8 @@ int main(int argc, char **argv)
         demo.readAll();
         Sample now {wall.elapsed() / 1000.0, CpuSeconds(pid), StatusMB(pid), StatusMB(pid, "RssAnon"),
             int(QDir(dir.path()).entryList(QDir::Files).size())};
+        if (now.residentMB <= 0)
+            break; // it has just ended: no figures left to read
         samples.push_back(now);
         if (int(now.seconds / 60) != int(last.seconds / 60) && last.seconds > 0) {
             const double cpu = 100.0 * (now.cpuSeconds - last.cpuSeconds) / qMax(0.001, now.seconds - last.seconds);
