@@ -332,3 +332,43 @@ TEST(TestRadioServer, RestartsOnANewPortAndStopsTwice)
     EXPECT_NE(server.Port(), 0);
     EXPECT_EQ(Fetch(server, "/file.mp3", false).body, "abc");
 }
+
+// Stations on one clock: a listener joins the day where it stands (less the
+// burst), at a frame start, and hears first what plays there.
+TEST(TestRadioServer, ADayClockJoinsListenersWhereTheDayStands)
+{
+    QByteArray frame(417, '\0'); // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0x44);
+    const QByteArray song = frame.repeated(40);
+    const QByteArray day = song.repeated(3);
+    TestRadioServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetRadio({{QStringLiteral("A"), song}, {QStringLiteral("B"), song}, {QStringLiteral("C"), song}}, 1000, 128,
+        TestRadioServer::Pacing::RealTime);
+    server.SetBurst(4000);
+    server.SetDayClock(std::chrono::steady_clock::now() - std::chrono::milliseconds(1500));
+
+    const Response r = Fetch(server, "/radio", true);
+    ASSERT_TRUE(r.closedByServer);
+    QByteArray audio;
+    QList<Block> blocks;
+    ASSERT_TRUE(Demux(r.body, 1000, audio, blocks));
+    const qint64 join = day.size() - audio.size();
+    EXPECT_EQ(audio, day.mid(join)) << "the rest of the day";
+    EXPECT_EQ(join % frame.size(), 0) << "at a frame start";
+    EXPECT_GE(join, 24000 - 4000) << "1.5 s into the day, less the burst";
+    EXPECT_LT(join, 24000 - 4000 + 8000);
+    QList<Block> titles;
+    for (const Block &block : blocks) {
+        if (!block.text.isEmpty())
+            titles.append(block);
+    }
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0].audioOffset, 1000);
+    EXPECT_EQ(titles[0].text, "StreamTitle='B';StreamUrl='';") << "the song playing at the join, at once";
+    EXPECT_EQ(titles[1].text, "StreamTitle='C';StreamUrl='';");
+    EXPECT_EQ(titles[1].audioOffset, (2 * song.size() - join + 999) / 1000 * 1000);
+}
