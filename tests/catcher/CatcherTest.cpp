@@ -20,7 +20,6 @@
 #include <QDate>
 #include <QFile>
 #include <QNetworkCookie>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +55,7 @@ protected:
                            "[LOGIN]\nName=demo\n")
                 .arg(music(), fixture.home("Playlists"), demo->BaseUrl())
                 .toUtf8());
-        SettingsEnvironment env = fixture.environment();
-        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-        settings = std::make_unique<TZephraSettings>(env);
+        settings = fixture.loadWithInstalledPrograms();
         InstallSettings(settings.get());
         settings->SetLoginPassword(QStringLiteral("catcher"));
         for (const QNetworkCookie &cookie : ServiceCookies().AllCookies())

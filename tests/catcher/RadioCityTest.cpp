@@ -20,7 +20,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,9 +123,7 @@ protected:
                 .arg(music(), fixture.home("Playlists"))
                 .arg(kPadding)
                 .toUtf8());
-        SettingsEnvironment env = fixture.environment();
-        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-        settings = std::make_unique<TZephraSettings>(env);
+        settings = fixture.loadWithInstalledPrograms();
         InstallSettings(settings.get());
         ASSERT_TRUE(settings->LameExists()) << "lame is installed by the install script";
     }

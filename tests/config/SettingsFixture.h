@@ -3,6 +3,8 @@
 #include "config/ZephraSettings.h"
 #include "support/TempDir.h"
 
+#include <QStandardPaths>
+
 #include <memory>
 
 namespace wc::test {
@@ -40,6 +42,14 @@ public:
     std::unique_ptr<TZephraSettings> load(const QStringList &args = {}) const
     {
         return std::make_unique<TZephraSettings>(environment(args));
+    }
+    // The same, with the programs (lame and the like) looked up on PATH as
+    // the program does, for tests that run them.
+    std::unique_ptr<TZephraSettings> loadWithInstalledPrograms() const
+    {
+        SettingsEnvironment env = environment();
+        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
+        return std::make_unique<TZephraSettings>(env);
     }
 
     QStringList installed;

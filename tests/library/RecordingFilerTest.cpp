@@ -122,7 +122,8 @@ TEST_F(Filing, ThePartialReasonIsReadFromTheComment)
     for (const auto &c : cases) {
         const QString reason = PartialReasonOf(QString::fromUtf8(c.comment));
         EXPECT_EQ(reason.isNull(), c.reason == nullptr) << c.comment;
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(reason, QString::fromUtf8(c.reason)) << c.comment;
+        }
     }
 }

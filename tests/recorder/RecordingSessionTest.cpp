@@ -12,7 +12,6 @@
 #include "support/Wait.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +30,7 @@ protected:
                            "VirtualDevice=1\nAutoBitrate=0\nBitrate=3\nDevice=No sound\n")
                 .arg(fixture.home("Music"))
                 .toUtf8());
-        SettingsEnvironment env = fixture.environment();
-        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-        settings = std::make_unique<TZephraSettings>(env);
+        settings = fixture.loadWithInstalledPrograms();
         InstallSettings(settings.get());
         settings->SetAutoRecord(true);
         ASSERT_TRUE(settings->LameExists());

@@ -16,7 +16,6 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -82,9 +81,7 @@ protected:
                 .arg(fixture.home("Music"))
                 .arg(kPadding)
                 .toUtf8());
-        SettingsEnvironment env = fixture.environment();
-        env.findProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-        settings = std::make_unique<TZephraSettings>(env);
+        settings = fixture.loadWithInstalledPrograms();
         InstallSettings(settings.get());
         settings->SetAutoRecord(true);
         ASSERT_TRUE(settings->LameExists()) << "lame is installed by the install script";
