@@ -567,13 +567,13 @@ QString TQSBASSPlayer::ChannelFileName(int slot) const
 void TQSBASSPlayer::UpdateLevelTimer()
 {
     bool anyActive = false;
-    for (int slot = 1; slot <= SlotCount; ++slot)
-        anyActive = anyActive || m_slots[size_t(slot)].Status == csActive;
-    anyActive = anyActive && OnGetLevel;
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        if (const auto &handle = m_slots[size_t(slot)].Handle)
-            handle->SetLevelsWanted(bool(OnGetLevel));
+        const TBassChannel &channel = m_slots[size_t(slot)];
+        anyActive = anyActive || channel.Status == csActive;
+        if (channel.Handle)
+            channel.Handle->SetLevelsWanted(bool(OnGetLevel));
     }
+    anyActive = anyActive && OnGetLevel;
     if (anyActive && !m_levelTimer.isActive())
         m_levelTimer.start();
     else if (!anyActive)

@@ -140,12 +140,10 @@ protected:
     std::unique_ptr<Catcher> catcher;
 };
 
+// A filed song and the station it was recorded from.
 struct Filed {
     QString file;
-    int outcome = 0;
-    QString reason;
     int station = -1;
-    double at = 0;
 };
 
 } // namespace
@@ -174,7 +172,7 @@ TEST_F(RadioCityDay, EveryWishIsFiledWholeAndNothingElse)
             say(QStringLiteral("tuned %1 for %2 - %3").arg(city.Stations().value(tunedStation).name, artist, title));
         });
     QObject::connect(catcher.get(), &Catcher::songFiled, [&](int outcome, const QString &file, int seconds) {
-        filed.append({file, outcome, catcher->LastFiledReason(), tunedStation, city.Now()});
+        filed.append({file, tunedStation});
         say(QStringLiteral("filed %1 (outcome %2, %3 s) %4")
                 .arg(QFileInfo(file).fileName())
                 .arg(outcome)
