@@ -1,8 +1,8 @@
 // Wavecatchery.FM: the desktop client of the music-recording service.
 
 #include "config/ZephraSettings.h"
+#include "gui/base/AppArt.h"
 #include "gui/service/ServiceHooks.h"
-#include "gui/shell/AppArt.h"
 #include "gui/shell/FormIntro.h"
 #include "gui/shell/FormStart.h"
 #include "platform/SingleInstance.h"

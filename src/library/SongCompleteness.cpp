@@ -21,20 +21,37 @@ QString CompletenessText(Completeness completeness)
 
 QString PartialWord()
 {
-    const QString word = Settings().Text(QStringLiteral("TXT_Partial"));
+    const QString word = HasSettings() ? Settings().Text(QStringLiteral("TXT_Partial")) : QString();
     return word.isEmpty() || word == QLatin1String("TXT_Partial") ? QStringLiteral("partial") : word;
 }
 
+namespace {
+
+// Recordings keep the word they were filed with; the member may have changed
+// the language since, so the words of every language the program comes with
+// are read.
+QStringList PartialWords() { return {PartialWord(), QStringLiteral("partial"), QStringLiteral("unvollständig")}; }
+
+} // namespace
+
 QString PartialReasonOf(const QString &comment)
 {
-    // Recordings keep the word they were filed with; the member may have
-    // changed the language since.
-    for (const QString &word : {PartialWord(), QStringLiteral("partial")}) {
+    for (const QString &word : PartialWords()) {
         const QString mark = word + QLatin1Char(':');
         if (comment.startsWith(mark, Qt::CaseInsensitive))
             return comment.mid(mark.size()).trimmed();
     }
     return QString();
+}
+
+bool IsPartialFile(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    for (const QString &word : PartialWords()) {
+        if (base.endsWith(QStringLiteral(" (") + word + QLatin1Char(')'), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QString PartialFileName(const QString &wholeFile)

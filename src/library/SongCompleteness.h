@@ -34,4 +34,9 @@ QString PartialFileName(const QString &wholeFile);
 // when the comment marks no partial recording.
 QString PartialReasonOf(const QString &comment);
 
+// Whether a file is named as a partial recording ("... (partial).MP3", the
+// word in any language the program comes with). The name keeps the mark when
+// a rating or a gain code written into the comment has taken it.
+bool IsPartialFile(const QString &fileName);
+
 } // namespace wc

@@ -1,7 +1,7 @@
 #include "gui/recorder/PlayerFrame.h"
 
 #include "config/ZephraSettings.h"
-#include "gui/shell/FormFPDialogMain.h"
+#include "gui/base/FormFPDialogMain.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

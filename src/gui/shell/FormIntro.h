@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/FormFPDialogMain.h"
+#include "gui/base/FormFPDialogMain.h"
 
 class QLabel;
 class QProgressBar;

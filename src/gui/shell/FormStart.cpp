@@ -3,10 +3,11 @@
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/base/AppArt.h"
+#include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
-#include "gui/shell/AppArt.h"
-#include "gui/shell/LibraryPages.h"
-#include "gui/shell/QSMsg.h"
+#include "gui/library/MyMusicPage.h"
+#include "gui/library/PlaylistPage.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catcher/Catcher.h"
+#include "gui/base/FormFPDialogMain.h"
 #include "gui/shell/ActivityStrip.h"
-#include "gui/shell/FormFPDialogMain.h"
 #include "gui/shell/StartHooks.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "gui/recorder/PlayerFrame.h"
+#include "gui/base/AppFixture.h"
 #include "gui/recorder/FormDialogCancelRec.h"
-#include "gui/shell/AppFixture.h"
 #include "recorder/NullMixer.h"
 #include "support/Signals.h"
 #include "support/TestRadioServer.h"

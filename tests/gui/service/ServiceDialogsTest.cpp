@@ -2,10 +2,10 @@
 // their own.
 
 #include "config/ZephraSettings.h"
+#include "gui/base/AppFixture.h"
 #include "gui/service/FormBrowserDialogError.h"
 #include "gui/service/FormDialogLogin.h"
 #include "gui/service/FormDialogWelcome.h"
-#include "gui/shell/AppFixture.h"
 #include "service/ServiceSession.h"
 
 #include <QCheckBox>

@@ -6,12 +6,12 @@
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
+#include "gui/base/AppFixture.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/recorder/PlayerFrame.h"
 #include "gui/service/FormBrowserDialogError.h"
 #include "gui/service/FormDialogLogin.h"
 #include "gui/service/ServiceHooks.h"
-#include "gui/shell/AppFixture.h"
 #include "gui/shell/FormStart.h"
 #include "library/PlayList.h"
 #include "metadata/ID3v2.h"

@@ -2,7 +2,7 @@
 #include "catcher/FakeServiceLink.h"
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
-#include "gui/shell/AppFixture.h"
+#include "gui/base/AppFixture.h"
 #include "library/Mp3Fixture.h"
 #include "metadata/MPEGaudio.h"
 

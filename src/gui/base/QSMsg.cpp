@@ -1,4 +1,4 @@
-#include "gui/shell/QSMsg.h"
+#include "gui/base/QSMsg.h"
 
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"

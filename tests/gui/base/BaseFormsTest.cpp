@@ -1,10 +1,9 @@
 // The base windows: language files, keyboard and wheel behaviour, help
-// topics, the button-column dialogs and the splash window.
-#include "gui/shell/AppFixture.h"
-#include "gui/shell/FormDialogOkCancel.h"
-#include "gui/shell/FormFPDialogGlobal.h"
-#include "gui/shell/FormFPDialogMain.h"
-#include "gui/shell/FormIntro.h"
+// topics and the button-column dialogs.
+#include "gui/base/AppFixture.h"
+#include "gui/base/FormDialogOkCancel.h"
+#include "gui/base/FormFPDialogGlobal.h"
+#include "gui/base/FormFPDialogMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -535,49 +534,6 @@ TEST_F(BaseFormGlobalTest, OkIsTheDefaultButton)
     TFormDialogOkCancel dialog;
     EXPECT_TRUE(dialog.ButtonOk()->isDefault());
     EXPECT_FALSE(dialog.ButtonBack()->autoDefault());
-}
-
-// ---------------------------------------------------------------------------
-// Splash window
-
-using IntroTest = AppTest;
-
-TEST_F(IntroTest, AdvanceAddsUpToTheMaximum)
-{
-    TIntro intro;
-    EXPECT_EQ(intro.Position(), 0);
-    intro.Advance(90);
-    EXPECT_EQ(intro.Position(), 90);
-    intro.Advance(10);
-    EXPECT_EQ(intro.Position(), 100);
-    intro.Advance(25);
-    EXPECT_EQ(intro.Position(), 100);
-}
-
-TEST_F(IntroTest, ProgressTextComesFromTheLanguageFile)
-{
-    const struct {
-        int language;
-        const char *text;
-    } cases[] = {{0, "Initialisierung ..."}, {1, "Starting ..."}};
-    for (const auto &c : cases) {
-        settings().SetLanguage(c.language);
-        TIntro intro;
-        EXPECT_EQ(intro.LanguageFile(), settings().LanguageFolder() + QStringLiteral("Intro.XML"));
-        EXPECT_EQ(intro.ProgressText(), QString::fromUtf8(c.text)) << "language " << c.language;
-    }
-
-    writeFile(settings().LanguageFolder() + QStringLiteral("Intro.XML"),
-        R"(<Window Name="Intro"><Component Name="Intro" ProgressText="Lade ..."/></Window>)");
-    TIntro intro;
-    EXPECT_EQ(intro.ProgressText(), QStringLiteral("Lade ..."));
-}
-
-TEST_F(IntroTest, PictureFollowsTheLanguage)
-{
-    EXPECT_EQ(TIntro::PictureFile(), programDir() + QStringLiteral("Intro_0.bmp"));
-    QFile::remove(programDir() + QStringLiteral("Intro_0.bmp"));
-    EXPECT_EQ(TIntro::PictureFile(), programDir() + QStringLiteral("Intro.bmp"));
 }
 
 } // namespace

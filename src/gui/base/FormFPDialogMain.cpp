@@ -1,8 +1,8 @@
-#include "gui/shell/FormFPDialogMain.h"
+#include "gui/base/FormFPDialogMain.h"
 
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
-#include "gui/shell/FormDialogExpertHtml.h"
+#include "gui/base/FormDialogExpertHtml.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>

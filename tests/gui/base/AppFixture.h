@@ -1,8 +1,8 @@
 #pragma once
 
 #include "config/ZephraSettings.h"
+#include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
-#include "gui/shell/QSMsg.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "gui/shell/FormDialogOkCancel.h"
+#include "gui/base/FormDialogOkCancel.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Message boxes, input box and the wait window.
-#include "gui/shell/QSMsg.h"
+#include "gui/base/QSMsg.h"
 
-#include "AppFixture.h"
+#include "gui/base/AppFixture.h"
 
 #include <QApplication>
 #include <QDialog>

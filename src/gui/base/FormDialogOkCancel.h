@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/FormFPDialogGlobal.h"
+#include "gui/base/FormFPDialogGlobal.h"
 
 namespace wc {
 

@@ -1,6 +1,6 @@
-#include "gui/shell/FormFPDialogGlobal.h"
+#include "gui/base/FormFPDialogGlobal.h"
 
-#include "gui/shell/FormDialogExpertHtml.h"
+#include "gui/base/FormDialogExpertHtml.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

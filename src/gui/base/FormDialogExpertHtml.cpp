@@ -1,4 +1,4 @@
-#include "gui/shell/FormDialogExpertHtml.h"
+#include "gui/base/FormDialogExpertHtml.h"
 
 #include "gui/browser/BrowserView.h"
 

@@ -1,4 +1,4 @@
-#include "gui/shell/AppArt.h"
+#include "gui/base/AppArt.h"
 
 #include <QPainter>
 #include <QPainterPath>

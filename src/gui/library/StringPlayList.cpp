@@ -1,0 +1,792 @@
+#include "gui/library/StringPlayList.h"
+
+#include "config/SystemHelpers.h"
+#include "config/ZephraSettings.h"
+#include "gui/base/FormFPDialogMain.h"
+#include "gui/base/QSMsg.h"
+#include "gui/library/PlayListModel.h"
+#include "library/PlayList.h"
+#include "library/PlayListDrop.h"
+#include "library/SongHint.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace wc {
+
+namespace {
+
+QString Text(const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    return HasSettings() ? Settings().Text(name) : name;
+}
+
+template<typename... Args> QString FormatText(const char *key, const Args &...arguments)
+{
+    const QString name = QString::fromLatin1(key);
+    return HasSettings() ? Settings().FormatText(name, arguments...) : name;
+}
+
+bool Has(quint32 set, unsigned bit) { return (set >> bit) & 1u; }
+
+// The list's name: the file name without folder, up to its first dot.
+QString NameOfList(const QString &fileName) { return QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0); }
+
+} // namespace
+
+TStringPlayList::TStringPlayList(QWidget *parent)
+    : QWidget(parent)
+    , m_playlist(new TPlayList(this))
+    , m_model(nullptr)
+    , m_caption(new QLabel(this))
+    , m_list(new QListView(this))
+    , m_panelInfo(new QWidget(this))
+    , m_statusTitles(new QLabel(m_panelInfo))
+    , m_statusDuration(new QLabel(m_panelInfo))
+    , m_statusSize(new QLabel(m_panelInfo))
+    , m_panelButtons(new QWidget(this))
+    , m_popup(new QMenu(this))
+    , m_sorting(new QMenu(this))
+    , m_transport(new QMenu(this))
+{
+    setObjectName(QStringLiteral("StringPlayList"));
+    m_playlist->AttachStrings(&m_lines);
+    m_model = new TPlayListModel(*m_playlist, this);
+
+    m_caption->setObjectName(QStringLiteral("ListBoxCaption"));
+    m_list->setObjectName(QStringLiteral("ListBox"));
+    m_list->setModel(m_model);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setDragEnabled(true);
+    m_list->setAcceptDrops(true);
+    m_list->setDropIndicatorShown(true);
+    m_list->setDragDropMode(QAbstractItemView::DragDrop);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_caption->setBuddy(m_list);
+
+    m_panelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    m_statusTitles->setObjectName(QStringLiteral("StatusPanelTitles"));
+    m_statusDuration->setObjectName(QStringLiteral("StatusPanelDuration"));
+    m_statusSize->setObjectName(QStringLiteral("StatusPanelListSize"));
+    auto *info = new QHBoxLayout(m_panelInfo);
+    info->setContentsMargins(2, 0, 2, 0);
+    for (QLabel *panel : {m_statusTitles, m_statusDuration, m_statusSize}) {
+        panel->setFrameShape(QFrame::StyledPanel);
+        info->addWidget(panel, panel == m_statusTitles ? 0 : 1);
+    }
+    m_statusTitles->setMinimumWidth(60);
+
+    m_panelButtons->setObjectName(QStringLiteral("PanelButtons"));
+    BuildActions();
+    BuildMenu();
+    BuildButtons();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_panelInfo);
+    layout->addWidget(m_panelButtons);
+
+    WirePlaylist();
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        UpdateActions();
+        if (!m_popup->actions().isEmpty() && m_menuSet != 0)
+            m_popup->popup(m_list->viewport()->mapToGlobal(point));
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TStringPlayList::UpdateActions);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TStringPlayList::ClickedLine);
+    connect(m_list, &QListView::pressed, this, [this] { m_list->setFocus(); });
+
+    Init(parent);
+    LoadList(QString());
+}
+
+TStringPlayList::~TStringPlayList() { m_playlist->AttachStrings(nullptr); }
+
+void TStringPlayList::Init(QWidget *ownerForm)
+{
+    m_owner = ownerForm;
+    SetShowInfo(true);
+    SetButtonStyle(1);
+    SetMenuSet(0);
+    SetButtonSet(0);
+    Translate();
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+QAction *TStringPlayList::MakeAction(const char *name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    // Shortcuts act while the view has the focus, as the commands expect.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    return action;
+}
+
+void TStringPlayList::BuildActions()
+{
+    MakeAction("ActionEditMP3", QStringLiteral("Titelangaben ändern"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    MakeAction("ActionPlayMP3", QStringLiteral("über 2.Player vorhören"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    MakeAction("ActionRemoveMP3", QStringLiteral("Titel entfernen"), QKeySequence(Qt::Key_Delete));
+    MakeAction("ActionDeleteMP3", QStringLiteral("Titel löschen"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    MakeAction("ActionEmptyList", QStringLiteral("Liste leeren"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    MakeAction("ActionNormalise", QStringLiteral("Laustärke anpassen"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MakeAction(
+        "ActionResetNormalize", QStringLiteral("Laustärkeanpassung zurücksetzen"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    MakeAction("ActionMarkAll", QStringLiteral("alle Titel markieren"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    MakeAction("ActionMarkChange", QStringLiteral("Markierung umkehren"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    QAction *hint = MakeAction("ShowHint", QStringLiteral("Info anzeigen"));
+    hint->setCheckable(true);
+    hint->setChecked(true);
+
+    MakeAction("ActionBtnEmptyList", QStringLiteral("Liste leeren"));
+    MakeAction("ActionBtnPlayMP3", QStringLiteral("über 2.Player vorhören"));
+    MakeAction("ActionBtnEditMP3", QStringLiteral("Titelangaben ändern"));
+    MakeAction("ActionBtnExportAll", QStringLiteral("alle Titel transportieren"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    MakeAction("ActionBtnExportSelected", QStringLiteral("markierte Titel transportieren"),
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    MakeAction("ActionBtnCutter", QStringLiteral("MP3 schneiden"));
+    for (int rating = 1; rating <= 6; ++rating) {
+        QAction *assess = MakeAction(QStringLiteral("ActionAssess%1").arg(rating).toLatin1().constData(),
+            QString::number(rating), QKeySequence(Qt::CTRL | (Qt::Key_0 + rating)));
+        connect(assess, &QAction::triggered, this, [this, rating] { Rate(rating); });
+    }
+
+    const auto editTags = [this] {
+        ClickedLine();
+        if (EditTagsCommand)
+            EditTagsCommand(*this);
+    };
+    const auto preview = [this] {
+        ClickedLine();
+        if (PreviewCommand)
+            PreviewCommand(*this);
+        FocusList();
+    };
+    connect(Action(QStringLiteral("ActionEditMP3")), &QAction::triggered, this, editTags);
+    connect(Action(QStringLiteral("ActionBtnEditMP3")), &QAction::triggered, this, editTags);
+    connect(Action(QStringLiteral("ActionPlayMP3")), &QAction::triggered, this, preview);
+    connect(Action(QStringLiteral("ActionBtnPlayMP3")), &QAction::triggered, this, preview);
+    connect(Action(QStringLiteral("ActionRemoveMP3")), &QAction::triggered, this, [this] { RemoveSongs(false); });
+    connect(Action(QStringLiteral("ActionDeleteMP3")), &QAction::triggered, this, [this] { RemoveSongs(true); });
+    connect(Action(QStringLiteral("ActionEmptyList")), &QAction::triggered, this, [this] { EmptyList(true); });
+    connect(Action(QStringLiteral("ActionBtnEmptyList")), &QAction::triggered, this, [this] { EmptyList(true); });
+    for (const auto &[name, mode] : {std::pair {"ActionNormalise", 0}, std::pair {"ActionResetNormalize", 3}}) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, mode = mode] {
+            if (NormaliseCommand)
+                NormaliseCommand(*this, mode);
+        });
+    }
+    connect(Action(QStringLiteral("ActionMarkAll")), &QAction::triggered, this, [this] { MarkAll(false); });
+    connect(Action(QStringLiteral("ActionMarkChange")), &QAction::triggered, this, [this] { MarkAll(true); });
+    connect(hint, &QAction::toggled, this, &TStringPlayList::SetShowInfo);
+    for (const auto &[name, selected] :
+        {std::pair {"ActionBtnExportAll", false}, std::pair {"ActionBtnExportSelected", true}}) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, selected = selected] {
+            if (ExportCommand)
+                ExportCommand(*this, selected);
+        });
+    }
+    connect(Action(QStringLiteral("ActionBtnCutter")), &QAction::triggered, this, [this] {
+        if (CutterCommand)
+            CutterCommand(*this);
+    });
+
+    // The sorting menu: one key of a radio group, and the order.
+    auto *keys = new QActionGroup(this);
+    const struct {
+        const char *name;
+        const char *caption;
+        int key;
+    } sortings[] = {
+        {"SortingDefault", "Originalzustand", 0},
+        {"SortingRandom", "Zufällig (Random)", -2},
+        {"SortingArtist", "Interpret-Namen", 1},
+        {"SortingTitle", "Titel", 2},
+        {"SortingDuration", "Spieldauer", 3},
+        {"SortingPath", "gleicher Pfad", 4},
+        {"SortingAlbum", "Album-Namen", 5},
+        {"SortingKbits", "KBit/Sec", 6},
+        {"SortingAssess", "Bewertung", 7},
+    };
+    for (const auto &sorting : sortings) {
+        QAction *action = MakeAction(sorting.name, QString::fromUtf8(sorting.caption));
+        action->setCheckable(true);
+        keys->addAction(action);
+        connect(action, &QAction::triggered, this, [this, key = sorting.key] { SortBy(key); });
+    }
+    auto *orders = new QActionGroup(this);
+    for (const auto &[name, caption, order] : {std::tuple {"SortAsc", "Sortierung ist aufsteigend", 0},
+             std::tuple {"SortDesc", "Sortierung ist absteigend", 1}}) {
+        QAction *action = MakeAction(name, QString::fromUtf8(caption));
+        action->setCheckable(true);
+        orders->addAction(action);
+        connect(action, &QAction::triggered, this, [this, order = order] { OrderStep(order); });
+    }
+    Action(QStringLiteral("SortAsc"))->setChecked(true);
+}
+
+void TStringPlayList::BuildMenu()
+{
+    m_popup->setObjectName(QStringLiteral("PopupMenu"));
+    m_sorting->setObjectName(QStringLiteral("Sorting"));
+    m_sorting->setTitle(QStringLiteral("Sortierung nach ..."));
+    m_transport->setObjectName(QStringLiteral("PopupMenuTransport"));
+    const auto add = [this](QMenu *menu, const char *name) { menu->addAction(Action(QString::fromLatin1(name))); };
+    // Separators between groups collapse when a group has nothing to show.
+    add(m_popup, "ActionEditMP3");
+    add(m_popup, "ActionPlayMP3");
+    m_popup->addSeparator();
+    add(m_popup, "ActionRemoveMP3");
+    add(m_popup, "ActionDeleteMP3");
+    add(m_popup, "ActionEmptyList");
+    m_popup->addSeparator();
+    add(m_popup, "ActionNormalise");
+    add(m_popup, "ActionResetNormalize");
+    m_popup->addSeparator();
+    add(m_popup, "ActionMarkAll");
+    add(m_popup, "ActionMarkChange");
+    m_popup->addSeparator();
+    m_popup->addMenu(m_sorting);
+    m_popup->addSeparator();
+    add(m_popup, "ShowHint");
+    for (const char *name : {"SortingDefault", "SortingRandom", "SortingArtist", "SortingTitle", "SortingDuration",
+             "SortingPath", "SortingAlbum", "SortingKbits", "SortingAssess"})
+        add(m_sorting, name);
+    m_sorting->addSeparator();
+    add(m_sorting, "SortAsc");
+    add(m_sorting, "SortDesc");
+    add(m_transport, "ActionBtnExportAll");
+    add(m_transport, "ActionBtnExportSelected");
+}
+
+void TStringPlayList::BuildButtons()
+{
+    auto *layout = new QHBoxLayout(m_panelButtons);
+    const struct {
+        const char *name;
+        const char *action;
+        bool right;
+    } buttons[] = {
+        {"ButtonEmptyList", "ActionBtnEmptyList", false},
+        {"ButtonPlayer", "ActionBtnPlayMP3", false},
+        {"ButtonMP3Tag", "ActionBtnEditMP3", false},
+        {"ButtonTransport", nullptr, false},
+        {"ButtonCutter", "ActionBtnCutter", false},
+    };
+    for (const auto &button : buttons) {
+        auto *tool = new QToolButton(m_panelButtons);
+        tool->setObjectName(QString::fromLatin1(button.name));
+        if (button.action) {
+            tool->setDefaultAction(Action(QString::fromLatin1(button.action)));
+        } else {
+            tool->setText(QStringLiteral("Transport"));
+            tool->setMenu(m_transport);
+            tool->setPopupMode(QToolButton::InstantPopup);
+        }
+        layout->addWidget(tool);
+        m_buttons << tool;
+    }
+    layout->addStretch(1);
+}
+
+void TStringPlayList::WirePlaylist()
+{
+    connect(m_playlist, &TPlayList::OnChange, this, &TStringPlayList::ScheduleStatus);
+    connect(m_playlist, &TPlayList::OnClear, this, [this] {
+        if (OnListClear)
+            OnListClear(this);
+    });
+    connect(m_playlist, &TPlayList::OnDelete, this, [this] {
+        if (OnListDelete)
+            OnListDelete(this);
+    });
+    connect(m_playlist, &TPlayList::OnAdd, this, [this](const QString &line) {
+        if (m_playlist->Count() == 1)
+            m_list->selectionModel()->select(m_model->index(0), QItemSelectionModel::Select);
+        if (OnListAdd)
+            OnListAdd(this, line);
+    });
+    connect(m_playlist, &TPlayList::OnMove, this, [this](int from, int to) {
+        if (OnListMove)
+            OnListMove(this, from, to);
+    });
+    connect(m_playlist, &TPlayList::OnPlayingChange, this, [this](bool value) {
+        m_list->viewport()->update();
+        if (value != m_lastPlaying && OnListPlayingChange)
+            OnListPlayingChange(this, value);
+        m_lastPlaying = value;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Sets and states
+
+QAction *TStringPlayList::Action(const QString &name) const { return findChild<QAction *>(name); }
+
+void TStringPlayList::SetMenuSet(quint32 value)
+{
+    m_menuSet = value;
+    ApplySets();
+}
+
+void TStringPlayList::SetButtonSet(quint16 value)
+{
+    m_buttonSet = value;
+    ApplySets();
+}
+
+void TStringPlayList::ApplySets()
+{
+    // Commands whose windows are not there are not offered.
+    const bool edit = bool(EditTagsCommand), preview = bool(PreviewCommand), gain = bool(NormaliseCommand);
+    const auto show
+        = [this](const char *name, bool visible) { Action(QString::fromLatin1(name))->setVisible(visible); };
+    show("ActionEditMP3", Has(m_menuSet, mbEditMP3) && edit);
+    show("ActionPlayMP3", Has(m_menuSet, mbPlayMP3) && preview);
+    show("ActionRemoveMP3", Has(m_menuSet, mbRemoveMP3));
+    show("ActionDeleteMP3", Has(m_menuSet, mbDeleteMP3));
+    show("ActionEmptyList", Has(m_menuSet, mbEmptyList));
+    show("ActionNormalise", Has(m_menuSet, mbNormalise) && gain);
+    show("ActionResetNormalize", Has(m_menuSet, mbResetNormalize) && gain);
+    show("ActionMarkAll", Has(m_menuSet, mbMark));
+    show("ActionMarkChange", Has(m_menuSet, mbMark));
+    show("ShowHint", Has(m_menuSet, mbShowHint));
+    m_sorting->menuAction()->setVisible(Has(m_menuSet, mbSorting));
+
+    const bool buttons[] = {Has(m_buttonSet, bbEmptyList), Has(m_buttonSet, bbPlayer) && preview,
+        Has(m_buttonSet, bbMP3Tag) && edit, Has(m_buttonSet, bbTransport) && bool(ExportCommand),
+        Has(m_buttonSet, bbCutter) && bool(CutterCommand) && HasSettings() && Settings().CutterExists()};
+    bool any = false;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setVisible(buttons[i]);
+        any = any || buttons[i];
+    }
+    m_panelButtons->setVisible(any);
+    show("ActionBtnEmptyList", buttons[0]);
+    show("ActionBtnPlayMP3", buttons[1]);
+    show("ActionBtnEditMP3", buttons[2]);
+    show("ActionBtnExportAll", buttons[3]);
+    show("ActionBtnExportSelected", buttons[3]);
+    show("ActionBtnCutter", buttons[4]);
+    // A menu command and its button share a key; only the one shown has it.
+    Action(QStringLiteral("ActionBtnEmptyList"))
+        ->setShortcut(Has(m_menuSet, mbEmptyList) ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_L));
+    Action(QStringLiteral("ActionBtnPlayMP3"))
+        ->setShortcut(Has(m_menuSet, mbPlayMP3) ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_P));
+    Action(QStringLiteral("ActionBtnEditMP3"))
+        ->setShortcut(Has(m_menuSet, mbEditMP3) ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_list->setContextMenuPolicy(m_menuSet != 0 ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    UpdateActions();
+}
+
+void TStringPlayList::SetButtonStyle(int value)
+{
+    m_buttonStyle = qBound(0, value, 3);
+    const bool large = m_buttonStyle >= 2;
+    const bool flat = m_buttonStyle == 1 || m_buttonStyle == 3;
+    const int top = large ? 2 : 4;
+    const int height = large ? 33 : 25;
+    for (QToolButton *button : std::as_const(m_buttons)) {
+        button->setAutoRaise(flat);
+        button->setFixedSize(large ? 40 : 30, height);
+        button->setProperty("skin",
+            button->menu() ? (large ? "bigtoolmenubutton" : "toolmenubutton")
+                           : (large ? "bigtoolbutton" : "toolbutton"));
+    }
+    if (auto *layout = qobject_cast<QHBoxLayout *>(m_panelButtons->layout())) {
+        layout->setContentsMargins(large ? 5 : 4, top, 4, top);
+        layout->setSpacing(large ? 5 : 4);
+    }
+    m_panelButtons->setFixedHeight(2 * top + height);
+}
+
+void TStringPlayList::SetShowInfo(bool value)
+{
+    m_showInfo = value;
+    m_model->SetShowHints(value);
+    if (QAction *hint = Action(QStringLiteral("ShowHint")); hint && hint->isChecked() != value)
+        hint->setChecked(value);
+}
+
+bool TStringPlayList::Focused() const { return m_list->hasFocus(); }
+
+int TStringPlayList::SelectedCount() const { return int(m_list->selectionModel()->selectedRows().size()); }
+
+bool TStringPlayList::OneSelected() const { return SelectedCount() == 1; }
+
+bool TStringPlayList::SomeSelected() const { return SelectedCount() > 0; }
+
+void TStringPlayList::UpdateActions()
+{
+    const bool focused = Focused();
+    const bool notEmpty = m_playlist->Count() > 0;
+    const auto enable
+        = [this](const char *name, bool enabled) { Action(QString::fromLatin1(name))->setEnabled(enabled); };
+    enable("ActionEditMP3", focused && SomeSelected());
+    enable("ActionBtnEditMP3", SomeSelected());
+    enable("ActionPlayMP3", focused && OneSelected());
+    enable("ActionBtnPlayMP3", OneSelected());
+    enable("ActionRemoveMP3", focused && SomeSelected());
+    enable("ActionDeleteMP3", focused && SomeSelected());
+    enable("ActionMarkAll", focused && m_playlist->Count() > 1);
+    enable("ActionMarkChange", focused && m_playlist->Count() > 1);
+    enable("ActionEmptyList", focused && notEmpty);
+    enable("ActionBtnEmptyList", notEmpty);
+    enable("ActionNormalise", focused && notEmpty);
+    enable("ActionResetNormalize", focused && notEmpty);
+    enable("ActionBtnCutter", OneSelected());
+    enable("ActionBtnExportAll", notEmpty);
+    enable("ActionBtnExportSelected", SomeSelected());
+    for (int rating = 1; rating <= 6; ++rating)
+        Action(QStringLiteral("ActionAssess%1").arg(rating))->setEnabled(focused && OneSelected());
+}
+
+// ---------------------------------------------------------------------------
+// Status panels
+
+void TStringPlayList::ScheduleStatus()
+{
+    // A list that loads thousands of songs changes thousands of times; the
+    // totals are counted once when it is done.
+    if (m_statusPending)
+        return;
+    m_statusPending = true;
+    QTimer::singleShot(0, this, &TStringPlayList::UpdateStatus);
+}
+
+QString TStringPlayList::TitlesText() const { return FormatText("TXT_TitleCount", m_playlist->Count()); }
+
+QString TStringPlayList::DurationText() const
+{
+    const qint64 seconds = DaysToWholeSeconds(m_playlist->TotalDuration());
+    // Lists of a day and more still tell their length.
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return FormatText("TXT_Duration", time);
+}
+
+QString TStringPlayList::SizeText() const
+{
+    return FormatText("TXT_SizeMB", double(m_playlist->TotalFileLength()) / 1024.0 / 1024.0);
+}
+
+void TStringPlayList::UpdateStatus()
+{
+    m_statusPending = false;
+    if (!m_panelInfo->isHidden()) {
+        m_statusTitles->setText(TitlesText());
+        m_statusDuration->setText(DurationText());
+        m_statusSize->setText(SizeText());
+    }
+    UpdateActions();
+    if (OnListChange)
+        OnListChange(this);
+}
+
+// ---------------------------------------------------------------------------
+// Loading and emptying
+
+void TStringPlayList::LoadList(const QString &fileName)
+{
+    const QString name = NameOfList(fileName);
+    const bool message = ShowLoadMessage && !fileName.isEmpty();
+    if (message) {
+        MessageWnd().Show(m_owner ? m_owner : this,
+            Text("MSG_LoadPlaylist") + QStringLiteral("\n\"") + name + QStringLiteral("\"\n") + Text("MSG_Wait"));
+    }
+    m_playlist->SetFileName(fileName);
+    SetListName(name.isEmpty() ? Text("TXT_EmptyPlayList") : name);
+    if (message)
+        MessageWnd().Hide();
+    ScheduleStatus();
+}
+
+void TStringPlayList::EmptyList(bool ask)
+{
+    m_list->hide();
+    const auto showAgain = qScopeGuard([this] { m_list->show(); });
+    if (ask && m_playlist->Modified && m_playlist->Count() > 0) {
+        const int answer = MsgYesNoCancel(FormatText("MSG_PlayListDoSaveChanged", ListName()));
+        if (answer == QMessageBox::Cancel)
+            return;
+        // Yes means the changes are kept: written to the list's file, and
+        // when there is none or it cannot be written, the songs stay.
+        if (answer == QMessageBox::Yes) {
+            if (m_playlist->FileName().isEmpty() || !m_playlist->SaveToFile(m_playlist->FileName())) {
+                MsgError(FormatText("MSG_PlayListSaveFailed", ListName()));
+                return;
+            }
+        }
+    }
+    m_playlist->Clear();
+    LoadList(QString());
+    UpdateStatus();
+}
+
+QString TStringPlayList::ListName() const { return m_listName; }
+
+void TStringPlayList::SetListName(const QString &text)
+{
+    m_listName = text;
+    m_caption->setText(text);
+}
+
+QString TStringPlayList::FileName() const { return m_playlist->FileName(); }
+
+void TStringPlayList::Translate()
+{
+    if (HasSettings()) {
+        const QString file = Settings().LanguageFolder() + QStringLiteral("StringPlayList.XML");
+        if (QFileInfo::exists(file))
+            ApplyLanguageFile(this, file, {QStringLiteral("Caption"), QStringLiteral("Hint")}, {});
+    }
+    m_model->SetHintFormat(SongHintFormat());
+    if (m_playlist->FileName().isEmpty() && m_playlist->Count() == 0)
+        SetListName(Text("TXT_EmptyPlayList"));
+    ScheduleStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+QList<int> TStringPlayList::SelectedLines() const
+{
+    QList<int> lines;
+    for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+        lines << index.row();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void TStringPlayList::SelectLines(const QList<int> &lines)
+{
+    QItemSelection selection;
+    for (int line : lines)
+        selection.select(m_model->index(line), m_model->index(line));
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!lines.isEmpty())
+        m_list->selectionModel()->setCurrentIndex(m_model->index(lines.first()), QItemSelectionModel::NoUpdate);
+}
+
+void TStringPlayList::SelectNext()
+{
+    const int line = m_list->currentIndex().row();
+    const int next = qMin(line + 1, m_playlist->Count() - 1);
+    if (next < 0)
+        return;
+    m_list->selectionModel()->select(m_model->index(line), QItemSelectionModel::Deselect);
+    m_list->selectionModel()->setCurrentIndex(m_model->index(next), QItemSelectionModel::Select);
+    m_playlist->SelectEntry(next);
+}
+
+void TStringPlayList::ClickedLine()
+{
+    const int line = m_list->currentIndex().row();
+    if (line >= 0)
+        m_playlist->SelectEntry(line);
+}
+
+void TStringPlayList::FocusList() { m_list->setFocus(); }
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+bool TStringPlayList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        UpdateActions();
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->source() == m_list && AllowDragMove) {
+            drag->setDropAction(Qt::MoveAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->source() != m_list) {
+            drop->ignore();
+            return true;
+        }
+        const QPoint point = drop->position().toPoint();
+        int target = m_list->indexAt(point).row();
+        // Below the last line means after it.
+        if (target < 0 && m_playlist->Count() > 0
+            && point.y() > m_list->visualRect(m_model->index(m_playlist->Count() - 1)).bottom())
+            target = m_playlist->Count() - 1;
+        DropOn(target);
+        // The lines are moved already; the view must not remove them.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool TStringPlayList::DropOn(int target)
+{
+    if (!AllowDragMove || m_playlist->Count() < 2 || !SomeSelected())
+        return false;
+    QList<bool> selected(m_playlist->Count(), false);
+    for (int line : SelectedLines())
+        selected[line] = true;
+    const int first = DropSelectedEntries(*m_playlist, selected, target);
+    if (first < 0)
+        return false;
+    m_list->selectionModel()->setCurrentIndex(m_model->index(first), QItemSelectionModel::ClearAndSelect);
+    FocusList();
+    ClickedLine();
+    UpdateStatus();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+QString TStringPlayList::CurrentTitle()
+{
+    ClickedLine();
+    return m_playlist->Title();
+}
+
+void TStringPlayList::RemoveSongs(bool deleteFiles)
+{
+    const QList<int> lines = SelectedLines();
+    if (lines.isEmpty())
+        return;
+    const QString title = CurrentTitle();
+    bool yes;
+    if (lines.size() != 1) {
+        yes = deleteFiles ? MsgConfirmCancel(
+                  Text("MSG_DeletePoolEntryMulti1") + QLatin1Char('\n') + Text("MSG_DeletePoolEntryMulti2"))
+                          : MsgConfirm(Text("MSG_RemoveMP3FileMulti"));
+    } else {
+        yes = deleteFiles ? MsgConfirmCancel(FormatMessage(
+                  Text("MSG_DeletePoolEntrySingle1") + QLatin1Char('\n') + Text("MSG_DeletePoolEntrySingle2"), {title}))
+                          : MsgConfirm(FormatText("MSG_RemoveMP3FileSingle", title));
+    }
+    if (!yes)
+        return;
+
+    TMessageWnd &progress = MessageWnd();
+    const bool showProgress = deleteFiles && ShowDeleteProgress;
+    const int maximum = m_playlist->Count() - 1;
+    if (showProgress) {
+        progress.ShowGauge = true;
+        progress.ShowCancel = true;
+        progress.SetMax(maximum);
+        progress.Show(m_owner ? m_owner : this, Text("TXT_DeleteMp3FromPool"));
+    }
+    int last = -1;
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (showProgress) {
+            progress.SetPosition(maximum - *line);
+            QCoreApplication::processEvents();
+            if (progress.Cancelled())
+                break;
+        }
+        const TPlayListType *entry = m_playlist->SelectEntry(*line);
+        if (!entry)
+            continue;
+        if (deleteFiles)
+            QFile::remove(entry->Path + entry->FileName); // the entry goes even when the file stays
+        m_playlist->Delete(*line);
+        last = *line;
+    }
+    if (showProgress)
+        progress.Hide();
+
+    const int current = qMin(last, m_playlist->Count() - 1);
+    if (current >= 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(current), QItemSelectionModel::ClearAndSelect);
+        m_playlist->SelectEntry(current);
+    }
+    FocusList();
+    UpdateStatus();
+}
+
+void TStringPlayList::Rate(int rating)
+{
+    ClickedLine();
+    if (m_playlist->Current() && m_playlist->Rating() != rating)
+        m_playlist->SetRating(rating);
+}
+
+void TStringPlayList::MarkAll(bool invert)
+{
+    const int top = m_list->verticalScrollBar()->value();
+    const QModelIndex current = m_list->currentIndex();
+    QItemSelection all(m_model->index(0), m_model->index(m_playlist->Count() - 1));
+    m_list->selectionModel()->select(all, invert ? QItemSelectionModel::Toggle : QItemSelectionModel::Select);
+    m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_list->verticalScrollBar()->setValue(top);
+    FocusList();
+}
+
+void TStringPlayList::SortBy(int key)
+{
+    if (key == -2) {
+        m_playlist->Shuffle();
+        UpdateStatus();
+        return;
+    }
+    if (key == 0) {
+        m_playlist->Sort(-1);
+        SortKey = 0;
+        OrderStep(0);
+        return;
+    }
+    SortKey = key;
+    OrderStep(SortOrder);
+}
+
+void TStringPlayList::OrderStep(int order)
+{
+    if (order == 1)
+        m_playlist->SetDescending();
+    else
+        m_playlist->SetAscending();
+    Action(order == 1 ? QStringLiteral("SortDesc") : QStringLiteral("SortAsc"))->setChecked(true);
+    m_playlist->Sort(SortKey);
+    SortOrder = order;
+    UpdateStatus();
+}
+
+} // namespace wc

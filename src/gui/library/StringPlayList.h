@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QToolButton;
+
+namespace wc {
+
+class TPlayList;
+class TPlayListModel;
+
+// The on-screen view of one playlist, embedded by the library windows: the
+// display lines in the style of each song's state (partial recordings marked,
+// with a hint saying why), a hint with the song's data, reordering by
+// dragging, commands on the selection in a context menu and as buttons, and
+// the number of songs, playing time and size below. Each owner chooses which
+// commands its view offers (MenuSet, ButtonSet).
+// User-interface thread only.
+class TStringPlayList : public QWidget {
+    Q_OBJECT
+public:
+    // Bits of MenuSet.
+    enum MenuBit : unsigned {
+        mbEditMP3 = 0,
+        mbPlayMP3 = 1,
+        mbRemoveMP3 = 4,
+        mbDeleteMP3 = 5,
+        mbEmptyList = 6,
+        mbNormalise = 14,
+        mbResetNormalize = 15,
+        mbMark = 16,
+        mbSorting = 17,
+        mbShowHint = 18,
+    };
+    // Bits of ButtonSet.
+    enum ButtonBit : unsigned {
+        bbEmptyList = 0,
+        bbPlayer = 1,
+        bbMP3Tag = 2,
+        bbTransport = 7,
+        bbCutter = 8,
+    };
+
+    explicit TStringPlayList(QWidget *parent = nullptr);
+    ~TStringPlayList() override;
+
+    // Makes ownerForm the owner of the menus and sets the initial state.
+    void Init(QWidget *ownerForm);
+
+    TPlayList *Playlist() const { return m_playlist; }
+    TPlayListModel *Model() const { return m_model; }
+    QListView *ListBox() const { return m_list; }
+
+    quint32 MenuSet() const { return m_menuSet; }
+    quint16 ButtonSet() const { return m_buttonSet; }
+    void SetMenuSet(quint32 value);
+    void SetButtonSet(quint16 value);
+    // 0 and 1 small buttons, 2 and 3 large; 1 and 3 flat.
+    int ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(int value);
+
+    bool ShowInfo() const { return m_showInfo; }
+    void SetShowInfo(bool value);
+    bool ShowLoadMessage = true;
+    bool AllowDragMove = true;
+    bool ShowDeleteProgress = true;
+    quint8 EditorMode = 1;
+    bool GainOption = true;
+    int SortKey = 0;
+    int SortOrder = 0; // 1 descending
+
+    // Loads a playlist file (an empty name empties the view) and names the
+    // list after the file.
+    void LoadList(const QString &fileName);
+    // Empties the list; with ask, a changed list asks first, and Cancel
+    // keeps every entry.
+    void EmptyList(bool ask);
+    QString ListName() const;
+    void SetListName(const QString &text);
+    QString FileName() const;
+    // Applies the texts of the language now chosen.
+    void Translate();
+    // Moves the cursor one line down, selects that line and makes it the
+    // playlist's current entry.
+    void SelectNext();
+
+    // The action of that name (ActionRemoveMP3, SortingArtist, ...), or null.
+    QAction *Action(const QString &name) const;
+    // Selected lines, ascending.
+    QList<int> SelectedLines() const;
+    void SelectLines(const QList<int> &lines);
+    // Drops the selected lines on line target as a drag ending there does;
+    // false when the view does not take the drop.
+    bool DropOn(int target);
+
+    // Commands whose windows are built elsewhere; a command is offered only
+    // once its owner has set it.
+    std::function<void(TStringPlayList &)> EditTagsCommand;
+    std::function<void(TStringPlayList &)> PreviewCommand;
+    std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // 0 normalise, 3 reset
+    std::function<void(TStringPlayList &, bool selectedOnly)> ExportCommand;
+    std::function<void(TStringPlayList &)> CutterCommand;
+
+    // Events for the owner.
+    std::function<void(TStringPlayList *)> OnListChange;
+    std::function<void(TStringPlayList *)> OnListClear;
+    std::function<void(TStringPlayList *)> OnListDelete;
+    std::function<void(TStringPlayList *, const QString &)> OnListAdd;
+    std::function<void(TStringPlayList *, int, int)> OnListMove;
+    std::function<void(TStringPlayList *, bool)> OnListPlayingChange;
+
+    // What the status panels say.
+    QString TitlesText() const;
+    QString DurationText() const;
+    QString SizeText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildActions();
+    void BuildMenu();
+    void BuildButtons();
+    void WirePlaylist();
+    QAction *MakeAction(const char *name, const QString &caption, const QKeySequence &shortcut = {});
+    void ApplySets();
+    void UpdateActions();
+    void UpdateStatus();
+    void ScheduleStatus();
+    bool Focused() const;
+    int SelectedCount() const;
+    bool OneSelected() const;
+    bool SomeSelected() const;
+    void ClickedLine();
+    void FocusList();
+
+    void RemoveSongs(bool deleteFiles);
+    void Rate(int rating);
+    void MarkAll(bool invert);
+    void SortBy(int key);
+    void OrderStep(int order);
+    QString CurrentTitle();
+
+    TPlayList *m_playlist;
+    QStringList m_lines;
+    TPlayListModel *m_model;
+    QLabel *m_caption;
+    QListView *m_list;
+    QWidget *m_panelInfo;
+    QLabel *m_statusTitles;
+    QLabel *m_statusDuration;
+    QLabel *m_statusSize;
+    QWidget *m_panelButtons;
+    QList<QToolButton *> m_buttons; // in layout order
+    QMenu *m_popup;
+    QMenu *m_sorting;
+    QMenu *m_transport;
+    QWidget *m_owner = nullptr;
+
+    quint32 m_menuSet = 0;
+    quint16 m_buttonSet = 0;
+    int m_buttonStyle = 1;
+    bool m_showInfo = true;
+    bool m_lastPlaying = false;
+    bool m_statusPending = false;
+    QString m_listName;
+};
+
+} // namespace wc

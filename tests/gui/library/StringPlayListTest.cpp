@@ -1,0 +1,282 @@
+// The playlist view: line styles (partial recordings marked, with the reason
+// in the hint), loading and emptying, removing and deleting songs, dragging,
+// the commands an owner offers, and the page that writes changes at once.
+#include "gui/library/StringPlayList.h"
+#include "gui/base/AppFixture.h"
+#include "gui/library/PlayListModel.h"
+#include "gui/library/PlaylistPage.h"
+#include "library/Mp3Fixture.h"
+#include "library/PlayList.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+
+using namespace wc;
+
+namespace {
+
+class StringPlayListTest : public test::AppTest {
+protected:
+    // Songs "Band - A.mp3", ... in a folder, and a playlist file naming them.
+    QString writeList(const QString &name, const QStringList &songs)
+    {
+        QByteArray lines;
+        for (const QString &song : songs) {
+            const QString path = file("music/Band - " + song + ".mp3");
+            test::WriteMp3(path, 96); // a whole number of frames: 96 s
+            lines += path.toUtf8() + "\r\n";
+        }
+        QFile list(file(name));
+        list.open(QIODevice::WriteOnly);
+        list.write(lines);
+        return file(name);
+    }
+
+    static QStringList titles(TStringPlayList &view)
+    {
+        QStringList out;
+        for (int i = 0; i < view.Playlist()->Count(); ++i)
+            out << view.Playlist()->SelectEntry(i)->Title;
+        return out;
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(StringPlayListTest, PartialRecordingsHaveTheirOwnStyleAndSayWhy)
+{
+    const QString whole = test::WriteMp3(file("music/Band - Whole.mp3"), 200);
+    const QString late = test::WriteMp3(file("music/Band - Late (unvollständig).mp3"), 150);
+    const QString dropped = test::WriteMp3(file("music/Band - Dropped (partial).mp3"), 150);
+    ASSERT_TRUE(WriteTags("", "", "unvollständig: tuned in late", "", "", "", late, ""));
+    ASSERT_TRUE(WriteTags("", "", "partial: dropped", "", "", "", dropped, ""));
+    QFile list(file("Aufnahmen.m3u"));
+    list.open(QIODevice::WriteOnly);
+    list.write((whole + "\n" + late + "\n" + dropped + "\n" + file("music/Band - Gone (partial).mp3") + "\n").toUtf8());
+    list.close();
+    settings().SetLanguage(0);
+
+    TStringPlayList view;
+    view.LoadList(file("Aufnahmen.m3u"));
+    TPlayListModel &model = *view.Model();
+    ASSERT_EQ(model.rowCount(), 4);
+    const auto colour = [&model](int row) { return model.data(model.index(row), Qt::ForegroundRole); };
+    const auto font = [&model](int row) { return model.data(model.index(row), Qt::FontRole).value<QFont>(); };
+    const auto hint = [&model](int row) { return model.data(model.index(row), Qt::ToolTipRole).toString(); };
+    const QColor partialColour(0xB0, 0x60, 0x10);
+
+    EXPECT_FALSE(colour(0).isValid()) << "a whole song keeps the list's colours";
+    EXPECT_FALSE(hint(0).contains("nvollständig"));
+    EXPECT_EQ(colour(1).value<QBrush>().color(), partialColour);
+    EXPECT_TRUE(hint(1).endsWith("\nUnvollständig: zu spät eingeschaltet")) << hint(1).toStdString();
+    EXPECT_EQ(colour(2).value<QBrush>().color(), partialColour) << "the English mark is read in German too";
+    EXPECT_TRUE(hint(2).endsWith("\nUnvollständig: Verbindung abgebrochen")) << hint(2).toStdString();
+    EXPECT_TRUE(font(3).italic()) << "a missing file is drawn as missing";
+    EXPECT_FALSE(colour(3).isValid());
+
+    settings().SetLanguage(1);
+    view.Translate();
+    EXPECT_TRUE(hint(1).endsWith("\nPartial: tuned in late")) << hint(1).toStdString();
+
+    // A highlighted partial song is red, as highlighted songs are; the
+    // member can switch the partial style off.
+    view.Playlist()->SelectEntry(1);
+    view.Playlist()->SetHighlighted(true);
+    EXPECT_EQ(colour(1).value<QBrush>().color(), QColor(255, 0, 0));
+    model.PartialStyle.Enabled = false;
+    EXPECT_FALSE(colour(2).isValid());
+    view.SetShowInfo(false);
+    EXPECT_EQ(hint(0), QString());
+}
+
+TEST_F(StringPlayListTest, LoadingNamesTheListAndCountsItsSongs)
+{
+    TStringPlayList view;
+    EXPECT_EQ(view.ListName(), settings().Text("TXT_EmptyPlayList"));
+    view.LoadList(writeList("Rock.Best.m3u", {"A", "B", "C"}));
+    settle();
+    EXPECT_EQ(view.ListName(), "Rock");
+    EXPECT_EQ(view.TitlesText(), settings().FormatText("TXT_TitleCount", 3));
+    EXPECT_EQ(view.DurationText(), settings().FormatText("TXT_Duration", QStringLiteral("00:04:48")));
+    EXPECT_EQ(view.findChild<QLabel *>("StatusPanelTitles")->text(), view.TitlesText());
+    EXPECT_EQ(view.ListBox()->model()->rowCount(), 3);
+    EXPECT_EQ(boxes, QStringList()) << "loading asks nothing";
+}
+
+TEST_F(StringPlayListTest, EmptyingAChangedListAsksFirst)
+{
+    const QString path = writeList("Mix.m3u", {"A", "B", "C"});
+    const struct {
+        int answer;
+        int songsLeft;
+        int songsInFile;
+    } cases[] = {
+        {QMessageBox::Cancel, 2, 3}, // nothing happens
+        {QMessageBox::No, 0, 3},     // emptied, the file as it was
+        {QMessageBox::Yes, 0, 2},    // the change written, then emptied
+    };
+    for (const auto &c : cases) {
+        writeList("Mix.m3u", {"A", "B", "C"});
+        TStringPlayList view;
+        view.LoadList(path);
+        view.Playlist()->Delete(0);
+        answer = c.answer;
+        view.EmptyList(true);
+        EXPECT_EQ(view.Playlist()->Count(), c.songsLeft) << c.answer;
+        TPlayList reread;
+        reread.LoadFromFile(path);
+        EXPECT_EQ(reread.Count(), c.songsInFile) << c.answer;
+    }
+
+    TStringPlayList unchanged;
+    unchanged.LoadList(path);
+    boxes.clear();
+    unchanged.EmptyList(true);
+    EXPECT_EQ(unchanged.Playlist()->Count(), 0);
+    EXPECT_EQ(boxes, QStringList()) << "an unchanged list is emptied without a question";
+}
+
+TEST_F(StringPlayListTest, RemovingKeepsTheFilesAndDeletingDoesNot)
+{
+    TStringPlayList view;
+    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
+    view.LoadList(writeList("Five.m3u", {"A", "B", "C", "D", "E"}));
+
+    view.SelectLines({1, 2});
+    view.Action("ActionRemoveMP3")->setEnabled(true); // enabled only while the list has the focus
+    view.Action("ActionRemoveMP3")->trigger();
+    EXPECT_EQ(view.Playlist()->CurrentIndex(), 1);
+    EXPECT_EQ(titles(view), QStringList({"A", "D", "E"}));
+    EXPECT_TRUE(QFile::exists(file("music/Band - B.mp3")));
+    EXPECT_EQ(boxes.last(), "confirm:" + settings().Text("MSG_RemoveMP3FileMulti"));
+
+    view.SelectLines({2});
+    view.Action("ActionDeleteMP3")->setEnabled(true);
+    view.Action("ActionDeleteMP3")->trigger();
+    EXPECT_EQ(view.Playlist()->CurrentIndex(), 1) << "the new last line is current";
+    EXPECT_EQ(titles(view), QStringList({"A", "D"}));
+    EXPECT_FALSE(QFile::exists(file("music/Band - E.mp3")));
+    EXPECT_TRUE(view.ListBox()->selectionModel()->isRowSelected(1, QModelIndex()));
+
+    answer = QMessageBox::No;
+    view.SelectLines({0});
+    view.Action("ActionDeleteMP3")->setEnabled(true);
+    view.Action("ActionDeleteMP3")->trigger();
+    EXPECT_EQ(titles(view), QStringList({"A", "D"}));
+    EXPECT_TRUE(QFile::exists(file("music/Band - A.mp3")));
+}
+
+TEST_F(StringPlayListTest, DroppingMovesTheSelectedLinesAndSelectsThem)
+{
+    TStringPlayList view;
+    view.LoadList(writeList("Ten.m3u", {"A", "B", "C", "D", "E", "F"}));
+    view.SelectLines({2, 3, 4});
+    EXPECT_TRUE(view.DropOn(0));
+    EXPECT_EQ(view.Playlist()->CurrentIndex(), 0);
+    EXPECT_EQ(view.SelectedLines(), QList<int>({0}));
+    EXPECT_EQ(titles(view), QStringList({"C", "D", "E", "A", "B", "F"}));
+    EXPECT_EQ(view.ListBox()->model()->data(view.ListBox()->model()->index(0, 0)).toString(),
+        view.Playlist()->Strings()->at(0));
+
+    view.AllowDragMove = false;
+    view.SelectLines({5});
+    EXPECT_FALSE(view.DropOn(0));
+    EXPECT_EQ(titles(view).last(), "F");
+}
+
+TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
+{
+    TStringPlayList view;
+    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
+    view.SetButtonSet(TPlaylistPage::ViewButtonSet);
+    for (const char *name : {"ActionRemoveMP3", "ActionDeleteMP3", "ActionMarkAll", "ActionMarkChange", "ShowHint"})
+        EXPECT_TRUE(view.Action(name)->isVisible()) << name;
+    for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise"})
+        EXPECT_FALSE(view.Action(name)->isVisible()) << name;
+    EXPECT_TRUE(view.findChild<QWidget *>("PanelButtons")->isHidden()) << "no button has its window yet";
+
+    int edits = 0;
+    view.EditTagsCommand = [&edits](TStringPlayList &) { ++edits; };
+    view.SetButtonSet(TPlaylistPage::ViewButtonSet);
+    EXPECT_FALSE(view.findChild<QToolButton *>("ButtonMP3Tag")->isHidden());
+    EXPECT_FALSE(view.findChild<QWidget *>("PanelButtons")->isHidden());
+    EXPECT_EQ(view.Action("ActionBtnEditMP3")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T))
+        << "the button takes the key its hidden menu twin leaves";
+    view.LoadList(writeList("One.m3u", {"A"}));
+    view.SelectLines({0});
+    view.findChild<QToolButton *>("ButtonMP3Tag")->click();
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(StringPlayListTest, KeysWorkWhileTheListHasTheFocus)
+{
+    TStringPlayList view;
+    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
+    view.LoadList(writeList("Keys.m3u", {"A", "B", "C"}));
+    view.show();
+    view.activateWindow();
+    view.ListBox()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.SelectLines({1});
+
+    QTest::keyClick(view.ListBox(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(view.Playlist()->SelectEntry(1)->CommentBuffer.at(0), u'3') << "rated, no tag written";
+
+    QTest::keyClick(view.ListBox(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(view.SelectedLines(), QList<int>({0, 1, 2}));
+    QTest::keyClick(view.ListBox(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(view.SelectedLines(), QList<int>());
+
+    view.SelectLines({0});
+    QTest::keyClick(view.ListBox(), Qt::Key_Delete);
+    EXPECT_EQ(titles(view), QStringList({"B", "C"}));
+}
+
+TEST_F(StringPlayListTest, SortingRemembersKeyAndOrder)
+{
+    TStringPlayList view;
+    view.LoadList(writeList("Sort.m3u", {"B", "C", "A"}));
+    view.Action("SortingTitle")->trigger();
+    EXPECT_EQ(titles(view), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(view.SortKey, 2);
+    view.Action("SortDesc")->trigger();
+    EXPECT_EQ(titles(view), QStringList({"C", "B", "A"}));
+    EXPECT_EQ(view.SortOrder, 1);
+    view.Action("SortingDefault")->trigger();
+    EXPECT_EQ(titles(view), QStringList({"B", "C", "A"}));
+    EXPECT_TRUE(view.Action("SortAsc")->isChecked());
+}
+
+TEST_F(StringPlayListTest, ThePageWritesChangesAtOnceAndShowsFiledSongs)
+{
+    QDir().mkpath(settings().PlaylistDir());
+    QFile::copy(writeList("Day.m3u", {"A", "B", "C"}), settings().PlaylistDir() + "Day.m3u");
+    TPlaylistPage page;
+    page.Refresh("Day");
+    TStringPlayList &view = *page.View();
+    ASSERT_EQ(view.Playlist()->Count(), 3);
+
+    view.SelectLines({0});
+    view.Action("ActionRemoveMP3")->setEnabled(true);
+    view.Action("ActionRemoveMP3")->trigger();
+    TPlayList onDisk;
+    onDisk.LoadFromFile(settings().PlaylistDir() + "Day.m3u");
+    EXPECT_EQ(onDisk.Count(), 2) << "a removed song is gone from the file too";
+
+    // A song filed into the file meanwhile shows after the refresh.
+    onDisk.AddFile(test::WriteMp3(file("music/Band - D.mp3"), 100));
+    ASSERT_TRUE(onDisk.SaveToFile(settings().PlaylistDir() + "Day.m3u"));
+    page.Refresh("Day");
+    EXPECT_EQ(titles(view), QStringList({"B", "C", "D"}));
+    EXPECT_EQ(page.Lists()->currentItem()->text(), "Day");
+}
+
+} // namespace
