@@ -34,11 +34,13 @@ for arg in "$@"; do
 done
 
 # The longest input worth trying, by target: a little more than what the
-# parser looks at, so that the fuzzer does not spend its time on bulk.
+# parser looks at, so that the fuzzer does not spend its time on bulk. A
+# kilobyte of requests to the demo service is a sign-in and a handful of
+# requests after it; longer series only repeat them, ever more slowly.
 declare -A max_len=(
   [id3v2_fuzz]=16384 [mpeg_fuzz]=12288 [mpeg_cut_fuzz]=8192 [playlist_fuzz]=4096
   [asx_fuzz]=8192 [station_playlist_fuzz]=8192 [html_fuzz]=8192 [ini_fuzz]=4096
-  [icy_fuzz]=4096 [http_stream_fuzz]=16384 [demo_request_fuzz]=4096
+  [icy_fuzz]=4096 [http_stream_fuzz]=16384 [demo_request_fuzz]=1024
 )
 all=(id3v2_fuzz mpeg_fuzz mpeg_cut_fuzz playlist_fuzz asx_fuzz station_playlist_fuzz html_fuzz ini_fuzz
   icy_fuzz http_stream_fuzz demo_request_fuzz)
