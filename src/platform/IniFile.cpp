@@ -29,6 +29,8 @@ struct IniFile::Data {
 
 namespace {
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
 // QString::fromUtf8 drops a leading U+FEFF: a key or value that starts with
@@ -95,8 +97,12 @@ void IniFile::refresh() const
     if (!file.open(QIODevice::ReadOnly))
         return;
     QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith(kByteOrderMark))
         bytes.remove(0, 3);
+    // What follows the mark is text, even a U+FEFF that begins a key: the
+    // parser would take it for a second mark and drop it.
+    if (bytes.startsWith(kByteOrderMark))
+        bytes.prepend('\n');
     if (!isValidUtf8(bytes))
         bytes = Windows1252::decode(bytes).toUtf8();
     commentOutOpenSections(bytes);
@@ -108,6 +114,10 @@ bool IniFile::save()
     std::string out;
     if (m_data->ini.Save(out) < 0)
         return false;
+    // A key before any section may come first and begin with U+FEFF; a mark
+    // in front keeps it from being read as one.
+    if (QByteArrayView(out.data(), qsizetype(out.size())).startsWith(kByteOrderMark))
+        out.insert(0, kByteOrderMark);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -68,11 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Value &value : std::as_const(before)) {
         const bool written = value.section.compare(section, Qt::CaseInsensitive) == 0
             && value.key.compare(key, Qt::CaseInsensitive) == 0;
-        // A key before any section may come first in the saved file, and a
-        // U+FEFF it starts with is then taken for the byte order mark (the
-        // reader and SimpleIni each drop one).
-        const bool bomFirst = value.section.isEmpty() && value.key.startsWith(QChar(0xFEFF));
-        if (written || bomFirst)
+        if (written)
             continue;
         if (!after.hasKey(value.section, value.key)
             || after.readString(value.section, value.key, QString()) != value.text)

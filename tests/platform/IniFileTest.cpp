@@ -99,6 +99,30 @@ TEST(IniFile, UnicodeValuesAndOldWindows1252FilesLoseNothing)
     EXPECT_EQ(fresh.readString("WWW-INTERNET", QStringLiteral("UseDFÜ"), ""), "1");
 }
 
+// U+FEFF is also the byte order mark; a key before any section that starts
+// with one may open the file.
+TEST(IniFile, AKeyStartingWithTheByteOrderMarkKeepsIt)
+{
+    TempDir dir;
+    const QString key = QChar(0xFEFF) + QStringLiteral("Key");
+    {
+        IniFile ini(dir.file("mark.ini"));
+        ASSERT_TRUE(ini.writeString("", key, "value"));
+        ASSERT_TRUE(ini.writeString("Section", "Other", "1"));
+    }
+    IniFile fresh(dir.file("mark.ini"));
+    EXPECT_EQ(fresh.keys(""), QStringList({key}));
+    EXPECT_EQ(fresh.readString("", key, ""), "value");
+
+    // Written elsewhere: a mark, then the key with its own.
+    dir.write("other.ini", "\xEF\xBB\xBF\xEF\xBB\xBFKey=1\n[S]\nA=2\n");
+    IniFile other(dir.file("other.ini"));
+    EXPECT_EQ(other.readString("", key, ""), "1");
+    EXPECT_EQ(other.readString("S", "A", ""), "2");
+    dir.write("plain.ini", "\xEF\xBB\xBFKey=1\n");
+    EXPECT_EQ(IniFile(dir.file("plain.ini")).readString("", "Key", ""), "1") << "a mark alone is no part of the key";
+}
+
 TEST(IniFile, FailedWriteKeepsTheFileAndReportsFalse)
 {
     TempDir dir;
