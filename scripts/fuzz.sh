@@ -66,9 +66,12 @@ cmake --build "$build" -j1 --target "${targets[@]}"
 # input by libFuzzer itself. A smaller quarantine, and freed memory given
 # back, keep a run of millions of inputs well below the memory limit.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# Eight frames of each allocation's stack are enough to place a finding and
-# cost a fraction of the default thirty on every allocation.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=1000:malloc_context_size=8}
+# No stack is kept for each allocation: the store of them grows with every
+# new path through the code, and over millions of inputs a run slowed to a
+# third and took hundreds of megabytes more. A finding still shows where it
+# happened; to see where its memory came from, replay it with
+# ASAN_OPTIONS=malloc_context_size=30 build-fuzz/fuzz/<target> <finding>.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64:allocator_release_to_os_interval_ms=1000:malloc_context_size=0}
 
 # The targets that read files write each input to a temporary folder first
 # (and the saves they test sync it to disk): in memory that costs little.
