@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cstdint>
 
@@ -95,9 +94,10 @@ QString Unscramble(const QString &text, const QString &key)
         bytes.append(char((c ^ (k >> 8)) & 0xFF));
         k = (k + c) * 1234u + 2343u;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(bytes);
-    return utf8.hasError() ? Windows1252::decode(bytes) : decoded;
+    // Checked, not decoded: a decoder takes a sequence cut off at the end for
+    // the start of more input, and a password ending in "ß" or "é" from the
+    // old code page would lose its last letter.
+    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : Windows1252::decode(bytes);
 }
 
 } // namespace wc

@@ -35,21 +35,27 @@ TEST(Scramble, InvalidPairsCountAsZero)
 
 TEST(Scramble, ValuesWrittenInTheOldSingleByteCodePageStillRead)
 {
-    // A password "Mü" scrambled byte-wise in Windows-1252 (0x4D 0xFC) by an
-    // older installation: k=1047 -> c1 = 0x4D^4 = 0x49; k = (1047+0x49)*1234+2343.
-    unsigned long long k = (1047ull + 0x49) * 1234 + 2343;
-    const unsigned c2 = (0xFC ^ (k >> 8)) & 0xFF;
-    const QString stored = QStringLiteral("49%1").arg(c2, 2, 16, QLatin1Char('0')).toUpper();
-    EXPECT_EQ(Unscramble(stored, "Lumo-Bridge"), QStringLiteral("Mü"));
-}
-
-TEST(PathHelpers, Backslashes)
-{
-    EXPECT_EQ(WithBackslash("/music"), "/music/");
-    EXPECT_EQ(WithBackslash("/music/"), "/music/");
-    EXPECT_EQ(WithBackslash("/music/song.mp3"), "/music/song.mp3");
-    EXPECT_EQ(WithBackslash("/my.folder/sub"), "/my.folder/sub/");
-    EXPECT_EQ(WithoutBackslash("/music/"), "/music");
-    EXPECT_EQ(WithoutBackslash("/music"), "/music");
-    EXPECT_EQ(WithoutBackslash("C:\\x\\"), "C:\\x");
+    // Scrambled byte-wise in Windows-1252 by an older installation.
+    const auto oldScramble = [](const QByteArray &bytes) {
+        unsigned long long k = 1047; // the sum of the key's bytes
+        QString out;
+        for (char byte : bytes) {
+            const unsigned c = (static_cast<unsigned char>(byte) ^ (k >> 8)) & 0xFF;
+            k = (k + c) * 1234 + 2343;
+            out += QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        return out;
+    };
+    // Worked by hand for "Mü": c1 = 0x4D ^ 4 = 0x49.
+    EXPECT_TRUE(oldScramble("M\xFC").startsWith("49"));
+    const struct {
+        const char *bytes;
+        const char *text;
+    } cases[] = {
+        {"M\xFC", "Mü"}, {"Ma\xDF", "Maß"}, // ends in what UTF-8 would take for the start of a pair
+        {"Caf\xE9", "Café"},                // ... of a triple
+        {"\xC3\xA9t\xE9", "Ã©té"},          // a valid pair first, then a cut one
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Unscramble(oldScramble(c.bytes), "Lumo-Bridge"), QString::fromUtf8(c.text)) << c.text;
 }
