@@ -57,6 +57,14 @@ protected:
     virtual void adjustEnvironment(SettingsEnvironment &) { }
 
     QString programDir() const { return m_temp.file("prog") + QLatin1Char('/'); }
+    // Writes a file of the test, its folders made as needed.
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(content);
+    }
     QString file(const QString &name) const { return m_temp.file(name); }
     TZephraSettings &settings() { return *m_settings; }
 

@@ -26,14 +26,6 @@ static void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 namespace wc::test {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(content);
-}
-
 void showActive(QWidget &window)
 {
     window.show();

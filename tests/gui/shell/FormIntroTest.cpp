@@ -3,20 +3,10 @@
 #include "gui/shell/FormIntro.h"
 #include "gui/base/AppFixture.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace wc::test {
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(content);
-}
 
 using IntroTest = AppTest;
 
