@@ -1,5 +1,6 @@
 #include "recorder/SongChangeFinder.h"
 
+#include "recorder/engine/Fft.h"
 #include "recorder/engine/FileDecoder.h"
 
 #include <algorithm>
@@ -27,33 +28,6 @@ constexpr double kSideSeconds = 3;
 constexpr double kClearRatio = 2.5;
 constexpr double kMinimumNovelty = 0.25;
 
-void Fft(std::vector<std::complex<double>> &data)
-{
-    const size_t n = data.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(data[i], data[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const double angle = -2 * std::numbers::pi / double(length);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> w(1);
-            for (size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> u = data[i + k];
-                const std::complex<double> v = data[i + k + length / 2] * w;
-                data[i + k] = u + v;
-                data[i + k + length / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
 // What a frame sounds like, whatever notes it plays: loudness, brightness
 // (spectral centroid), noisiness (spectral flatness), the share of high
 // frequencies, and how much louder it got than the frame before (onsets:
@@ -74,7 +48,7 @@ std::vector<std::array<double, kBands>> Features(const std::vector<float> &mono)
     for (size_t start = 0; start + kFrame <= mono.size(); start += kHop) {
         for (int i = 0; i < kFrame; ++i)
             buffer[size_t(i)] = mono[start + size_t(i)] * window[size_t(i)];
-        Fft(buffer);
+        engine::Fft(buffer);
         double energy = 0, weighted = 0, logSum = 0, highEnergy = 0, flux = 0;
         for (int k = low; k < high; ++k) {
             const double power = std::norm(buffer[size_t(k)]) + 1e-9;

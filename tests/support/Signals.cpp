@@ -1,4 +1,5 @@
 #include "support/Signals.h"
+#include "recorder/engine/Fft.h"
 
 #include <QFile>
 #include <QList>
@@ -143,37 +144,6 @@ QByteArray MakeWav(const std::vector<float> &pcm, int rate, int channels)
     return out + data;
 }
 
-namespace {
-
-void Fft(std::vector<std::complex<double>> &a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * std::numbers::pi / double(len);
-        const std::complex<double> wl(std::cos(ang), std::sin(ang));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < len / 2; ++k) {
-                const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-}
-
-} // namespace
-
 double DominantFrequency(const float *pcm, int frames, int channels, int rate)
 {
     if (frames < 64 || channels < 1 || rate <= 0)
@@ -189,7 +159,7 @@ double DominantFrequency(const float *pcm, int frames, int channels, int rate)
         const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n));
         spectrum[i] = mix / channels * hann;
     }
-    Fft(spectrum);
+    wc::engine::Fft(spectrum);
     size_t best = 0;
     double bestMag = 0.0;
     for (size_t k = 2; k + 2 < n / 2; ++k) {
