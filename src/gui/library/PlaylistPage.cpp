@@ -6,7 +6,9 @@
 #include "library/PlayList.h"
 
 #include <QDir>
+#include <QListView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -62,7 +64,17 @@ void TPlaylistPage::ShowSongs()
 {
     SaveChanges();
     const QListWidgetItem *item = m_list->currentItem();
-    m_view->LoadList(item ? item->data(Qt::UserRole).toString() : QString());
+    const QString fileName = item ? item->data(Qt::UserRole).toString() : QString();
+    // The day's list is read again after every recording; the member's place
+    // in it stays.
+    const bool same = !fileName.isEmpty() && fileName == m_view->FileName();
+    const QList<int> selected = m_view->SelectedLines();
+    const int top = m_view->ListBox()->verticalScrollBar()->value();
+    m_view->LoadList(fileName);
+    if (same) {
+        m_view->SelectLines(selected);
+        m_view->ListBox()->verticalScrollBar()->setValue(top);
+    }
 }
 
 void TPlaylistPage::SaveChanges()

@@ -274,7 +274,9 @@ TEST_F(StringPlayListTest, ThePageWritesChangesAtOnceAndShowsFiledSongs)
     // A song filed into the file meanwhile shows after the refresh.
     onDisk.AddFile(test::WriteMp3(file("music/Band - D.mp3"), 100));
     ASSERT_TRUE(onDisk.SaveToFile(settings().PlaylistDir() + "Day.m3u"));
+    view.SelectLines({1});
     page.Refresh("Day");
+    EXPECT_EQ(view.SelectedLines(), QList<int>({1})) << "the member's place stays";
     EXPECT_EQ(titles(view), QStringList({"B", "C", "D"}));
     EXPECT_EQ(page.Lists()->currentItem()->text(), "Day");
 }
