@@ -123,7 +123,13 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     LoadList(QString());
 }
 
-TStringPlayList::~TStringPlayList() { m_playlist->AttachStrings(nullptr); }
+TStringPlayList::~TStringPlayList()
+{
+    // The list, freed with the other children after this destructor, tells
+    // of its emptying as it goes; nothing here may hear it any more.
+    m_playlist->disconnect();
+    m_playlist->AttachStrings(nullptr);
+}
 
 void TStringPlayList::Init(QWidget *ownerForm)
 {

@@ -111,6 +111,22 @@ TEST_F(StringPlayListTest, LoadingNamesTheListAndCountsItsSongs)
     EXPECT_EQ(boxes, QStringList()) << "loading asks nothing";
 }
 
+// The owner goes first: a view freed with its songs must not call it.
+TEST_F(StringPlayListTest, AViewBeingFreedTellsItsOwnerNothing)
+{
+    int calls = 0;
+    {
+        TStringPlayList view;
+        view.LoadList(writeList("Gone.m3u", {"A", "B"}));
+        settle();
+        view.OnListClear = [&calls](TStringPlayList *) { ++calls; };
+        view.OnListChange = [&calls](TStringPlayList *) { ++calls; };
+        view.OnListDelete = [&calls](TStringPlayList *) { ++calls; };
+    }
+    settle();
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(StringPlayListTest, EmptyingAChangedListAsksFirst)
 {
     const QString path = writeList("Mix.m3u", {"A", "B", "C"});
