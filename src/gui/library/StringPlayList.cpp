@@ -219,10 +219,7 @@ void TStringPlayList::BuildActions()
                 ExportCommand(*this, selected);
         });
     }
-    connect(Action(QStringLiteral("ActionBtnCutter")), &QAction::triggered, this, [this] {
-        if (CutterCommand)
-            CutterCommand(*this);
-    });
+    connect(Action(QStringLiteral("ActionBtnCutter")), &QAction::triggered, this, &TStringPlayList::RunCutter);
 
     // The sorting menu: one key of a radio group, and the order.
     auto *keys = new QActionGroup(this);
@@ -388,7 +385,7 @@ void TStringPlayList::ApplySets()
 
     const bool buttons[] = {Has(m_buttonSet, bbEmptyList), Has(m_buttonSet, bbPlayer) && preview,
         Has(m_buttonSet, bbMP3Tag) && edit, Has(m_buttonSet, bbTransport) && bool(ExportCommand),
-        Has(m_buttonSet, bbCutter) && bool(CutterCommand) && HasSettings() && Settings().CutterExists()};
+        Has(m_buttonSet, bbCutter) && HasSettings() && Settings().CutterExists()};
     bool any = false;
     for (int i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setVisible(buttons[i]);
@@ -746,6 +743,27 @@ void TStringPlayList::RemoveSongs(bool deleteFiles)
     }
     FocusList();
     UpdateStatus();
+}
+
+// The member cuts the song in the external cutter; the view waits, then
+// reads the file's length again.
+void TStringPlayList::RunCutter()
+{
+    ClickedLine();
+    if (!m_playlist->Current() || !HasSettings() || !Settings().CutterExists())
+        return;
+    // Quoted for the command line as RunProgram splits it: a quote inside
+    // a quoted argument is written three times.
+    const auto quoted = [](QString text) {
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"\"")) + QLatin1Char('"');
+    };
+    setEnabled(false);
+    RunProgram(quoted(Settings().CutterFile()) + QLatin1Char(' ') + quoted(m_playlist->FullPath()), false, true);
+    m_playlist->RefreshAudioInfo();
+    m_playlist->SetDuration(m_playlist->Duration());
+    setEnabled(true);
+    m_list->viewport()->update();
+    FocusList();
 }
 
 void TStringPlayList::Rate(int rating)

@@ -102,12 +102,12 @@ public:
     bool DropOn(int target);
 
     // Commands whose windows are built elsewhere; a command is offered only
-    // once its owner has set it.
+    // once its owner has set it. The cutter is offered when the settings
+    // find it.
     std::function<void(TStringPlayList &)> EditTagsCommand;
     std::function<void(TStringPlayList &)> PreviewCommand;
     std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // 0 normalise, 3 reset
     std::function<void(TStringPlayList &, bool selectedOnly)> ExportCommand;
-    std::function<void(TStringPlayList &)> CutterCommand;
 
     // Events for the owner.
     std::function<void(TStringPlayList *)> OnListChange;
@@ -143,6 +143,7 @@ private:
     void FocusList();
 
     void RemoveSongs(bool deleteFiles);
+    void RunCutter();
     void Rate(int rating);
     void MarkAll(bool invert);
     void SortBy(int key);

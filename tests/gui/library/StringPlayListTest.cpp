@@ -256,6 +256,39 @@ TEST_F(StringPlayListTest, KeysWorkWhileTheListHasTheFocus)
     EXPECT_EQ(titles(view), QStringList({"B", "C"}));
 }
 
+// The cutter set in the settings, a script that notes what it was given and
+// leaves the song shorter.
+class CutterTest : public StringPlayListTest {
+protected:
+    void prepareProgramDir() override
+    {
+        const QString script = file("bin/cut \"it\".sh");
+        writeFile(script,
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\ncp '%2' \"$1\"\n")
+                .arg(file("given.txt"), file("short.mp3"))
+                .toUtf8());
+        QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(programDir() + "Wavecatchery.Ini", "[CUTTER]\nFileName=" + script.toUtf8() + "\n");
+        test::WriteMp3(file("short.mp3"), 48);
+    }
+};
+
+TEST_F(CutterTest, TheCutSongIsReadAgain)
+{
+    ASSERT_TRUE(settings().CutterExists());
+    TStringPlayList view;
+    view.SetButtonSet(1u << TStringPlayList::bbCutter);
+    view.LoadList(writeList("Cut.m3u", {"A", "B \"quoted\""}));
+    EXPECT_FALSE(view.findChild<QToolButton *>("ButtonCutter")->isHidden());
+    view.SelectLines({1});
+    view.findChild<QToolButton *>("ButtonCutter")->click();
+    QFile given(file("given.txt"));
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(given.readAll()), file("music/Band - B \"quoted\".mp3"));
+    EXPECT_EQ(view.Playlist()->SelectEntry(1)->DurationSeconds(), 48);
+    EXPECT_TRUE(view.isEnabled());
+}
+
 TEST_F(StringPlayListTest, SortingRemembersKeyAndOrder)
 {
     TStringPlayList view;
