@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-httpserver-dev
   qt6-websockets-dev qt6-l10n-tools libgl1-mesa-dev qt6-svg-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavfilter-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavfilter-dev libavutil-dev libmpg123-dev
   portaudio19-dev libsoundtouch-dev libsimpleini-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin

@@ -1,13 +1,10 @@
 #include "recorder/engine/FileDecoder.h"
 
+#include "recorder/engine/FfmpegLibrary.h"
 #include "recorder/engine/MediaReader.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace wc::engine {
 
@@ -21,7 +18,8 @@ int FileDecoder::Interrupted(void *self) { return static_cast<FileDecoder *>(sel
 
 std::unique_ptr<FileDecoder> FileDecoder::Open(const QString &path, int sampleRate, int channels)
 {
-    PrepareFfmpeg();
+    if (!PrepareFfmpeg())
+        return nullptr;
     if (sampleRate <= 0 || channels <= 0) {
         SetLastError(
             EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
@@ -35,7 +33,7 @@ std::unique_ptr<FileDecoder> FileDecoder::Open(const QString &path, int sampleRa
     std::unique_ptr<FileDecoder> decoder(new FileDecoder);
     decoder->m_bytes = info.size();
 
-    AVFormatContext *format = avformat_alloc_context();
+    AVFormatContext *format = ff::avformat_alloc_context();
     if (!format) {
         SetLastError(EngineError::Unknown, QStringLiteral("out of memory"));
         return nullptr;
@@ -44,7 +42,7 @@ std::unique_ptr<FileDecoder> FileDecoder::Open(const QString &path, int sampleRa
     // The "file:" prefix keeps FFmpeg from reading a name with a colon in it
     // as a protocol.
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    const int err = avformat_open_input(&format, url.constData(), nullptr, nullptr);
+    const int err = ff::avformat_open_input(&format, url.constData(), nullptr, nullptr);
     if (err < 0) {
         // avformat_open_input frees the context on failure.
         const bool unreadable = err == AVERROR(EACCES) || err == AVERROR(ENOENT) || err == AVERROR(EIO);

@@ -1,10 +1,5 @@
 #include "recorder/engine/MediaReader.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
+#include "recorder/engine/FfmpegLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,20 +19,23 @@ constexpr int kPrimePacketLimit = 500;
 QString FfmpegText(int err)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, text, sizeof text);
+    ff::av_strerror(err, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
 } // namespace
 
-void PrepareFfmpeg()
+bool PrepareFfmpeg()
 {
+    if (!FfmpegLibrary::Load())
+        return false;
     static std::once_flag once;
     std::call_once(once, [] {
         if (qEnvironmentVariableIntValue("WC_ENGINE_FFMPEG_LOG") == 0)
-            av_log_set_level(AV_LOG_QUIET);
-        avformat_network_init();
+            ff::av_log_set_level(AV_LOG_QUIET);
+        ff::avformat_network_init();
     });
+    return true;
 }
 
 MediaReader::MediaReader(AVFormatContext *format, int outRate, int outChannels, IoFailure ioFailure)
@@ -50,10 +48,10 @@ MediaReader::MediaReader(AVFormatContext *format, int outRate, int outChannels, 
 
 MediaReader::~MediaReader()
 {
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_codec);
-    avformat_close_input(&m_format);
+    ff::av_frame_free(&m_frame);
+    ff::av_packet_free(&m_packet);
+    ff::avcodec_free_context(&m_codec);
+    ff::avformat_close_input(&m_format);
 }
 
 void MediaReader::Fail(EngineError error, const QString &detail)
@@ -70,7 +68,7 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
         return false;
     };
     if (findStreamInfo) {
-        const int err = avformat_find_stream_info(m_format, nullptr);
+        const int err = ff::avformat_find_stream_info(m_format, nullptr);
         if (err < 0) {
             EngineError ioError;
             QString ioDetail;
@@ -80,7 +78,7 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
         }
     }
     const AVCodec *decoder = nullptr;
-    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    m_stream = ff::av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (m_stream == AVERROR_DECODER_NOT_FOUND)
         return fail(EngineError::Codec, QStringLiteral("no decoder for this audio"));
     if (m_stream < 0)
@@ -90,15 +88,15 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
             m_format->streams[i]->discard = AVDISCARD_ALL; // cover pictures, video: never needed
     }
     AVStream *stream = m_format->streams[m_stream];
-    m_codec = avcodec_alloc_context3(decoder);
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
+    m_codec = ff::avcodec_alloc_context3(decoder);
+    m_packet = ff::av_packet_alloc();
+    m_frame = ff::av_frame_alloc();
     if (!m_codec || !m_packet || !m_frame)
         return fail(EngineError::Unknown, QStringLiteral("out of memory"));
-    int err = avcodec_parameters_to_context(m_codec, stream->codecpar);
+    int err = ff::avcodec_parameters_to_context(m_codec, stream->codecpar);
     if (err >= 0) {
         m_codec->pkt_timebase = stream->time_base;
-        err = avcodec_open2(m_codec, decoder, nullptr);
+        err = ff::avcodec_open2(m_codec, decoder, nullptr);
     }
     if (err < 0)
         return fail(EngineError::Codec,
@@ -117,7 +115,7 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
 
     // Decode the first audio now, so that a source that only looks like audio
     // fails here and not in the middle of playing.
-    const int64_t startByte = m_format->pb ? avio_tell(m_format->pb) : 0;
+    const int64_t startByte = m_format->pb ? ff::avio_tell(m_format->pb) : 0;
     int packets = 0;
     while (BufferedFrames() == 0) {
         const Fill fill = FillTo(1);
@@ -129,7 +127,7 @@ bool MediaReader::Start(bool findStreamInfo, qint64 primeByteLimit)
             break;
         ++packets;
         const bool tooFar
-            = m_format->pb ? avio_tell(m_format->pb) - startByte > primeByteLimit : packets > kPrimePacketLimit;
+            = m_format->pb ? ff::avio_tell(m_format->pb) - startByte > primeByteLimit : packets > kPrimePacketLimit;
         if (tooFar)
             return fail(EngineError::Format, QStringLiteral("no audio could be decoded"));
     }
@@ -185,7 +183,7 @@ bool MediaReader::AppendFrame()
 bool MediaReader::ReceiveFrames(bool &ended)
 {
     for (;;) {
-        const int err = avcodec_receive_frame(m_codec, m_frame);
+        const int err = ff::avcodec_receive_frame(m_codec, m_frame);
         if (err == AVERROR(EAGAIN))
             return true;
         if (err == AVERROR_EOF) {
@@ -198,7 +196,7 @@ bool MediaReader::ReceiveFrames(bool &ended)
         }
         m_badPackets = 0;
         const bool ok = AppendFrame();
-        av_frame_unref(m_frame);
+        ff::av_frame_unref(m_frame);
         if (!ok)
             return false;
     }
@@ -231,7 +229,7 @@ MediaReader::Fill MediaReader::FillTo(size_t frames)
             Fail(EngineError::Format, QStringLiteral("the data cannot be decoded"));
             return Fill::Error;
         }
-        const int err = av_read_frame(m_format, m_packet);
+        const int err = ff::av_read_frame(m_format, m_packet);
         if (err < 0) {
             if (err == AVERROR(EAGAIN))
                 continue;
@@ -252,14 +250,14 @@ MediaReader::Fill MediaReader::FillTo(size_t frames)
                 return Fill::Error;
             }
             m_inputEnded = true;
-            avcodec_send_packet(m_codec, nullptr);
+            ff::avcodec_send_packet(m_codec, nullptr);
             continue;
         }
         if (m_packet->stream_index == m_stream && !AppendSilenceFor(m_packet)) {
-            if (avcodec_send_packet(m_codec, m_packet) < 0)
+            if (ff::avcodec_send_packet(m_codec, m_packet) < 0)
                 ++m_badPackets;
         }
-        av_packet_unref(m_packet);
+        ff::av_packet_unref(m_packet);
     }
     return Fill::Ok;
 }
@@ -268,7 +266,7 @@ void MediaReader::SetDecoding(bool decode)
 {
     if (decode && !m_decoding) {
         // What the decoder holds belongs to audio long passed over.
-        avcodec_flush_buffers(m_codec);
+        ff::avcodec_flush_buffers(m_codec);
         m_silenceCarry = 0;
     }
     m_decoding = decode;
@@ -283,7 +281,7 @@ bool MediaReader::AppendSilenceFor(const AVPacket *packet)
     if (m_decoding || m_seekTarget >= 0 || !m_resampler.IsInitialised())
         return false;
     AVCodecParameters *parameters = m_format->streams[m_stream]->codecpar;
-    const int samples = av_get_audio_frame_duration2(parameters, packet->size);
+    const int samples = ff::av_get_audio_frame_duration2(parameters, packet->size);
     const int sourceRate = m_sourceRate.load() > 0 ? m_sourceRate.load() : parameters->sample_rate;
     if (samples <= 0 || sourceRate <= 0)
         return false;
@@ -322,12 +320,12 @@ bool MediaReader::Seek(double seconds)
     seconds = std::clamp(seconds, 0.0, std::max(0.0, m_length));
     const AVStream *stream = m_format->streams[m_stream];
     const int64_t target = int64_t((seconds + m_startSeconds) / av_q2d(stream->time_base));
-    const int err = avformat_seek_file(m_format, m_stream, INT64_MIN, target, target, 0);
+    const int err = ff::avformat_seek_file(m_format, m_stream, INT64_MIN, target, target, 0);
     if (err < 0) {
         SetLastError(EngineError::Handle, QStringLiteral("seek failed: %1").arg(FfmpegText(err)));
         return false;
     }
-    avcodec_flush_buffers(m_codec);
+    ff::avcodec_flush_buffers(m_codec);
     m_resampler.Reset();
     m_fifo.clear();
     m_head = 0;

@@ -16,11 +16,12 @@ struct AVFrame;
 
 namespace wc::engine {
 
-// FFmpeg set up the way the engine wants it: quiet (decoding errors on radio
-// streams are normal and would flood stderr; WC_ENGINE_FFMPEG_LOG=1 keeps
-// FFmpeg's own logging) and with its network protocols ready. Idempotent,
-// thread-safe.
-void PrepareFfmpeg();
+// FFmpeg loaded and set up the way the engine wants it: quiet (decoding
+// errors on radio streams are normal and would flood stderr;
+// WC_ENGINE_FFMPEG_LOG=1 keeps FFmpeg's own logging) and with its network
+// protocols ready. False, with LastError Codec, when the libraries cannot be
+// loaded. Idempotent, thread-safe.
+bool PrepareFfmpeg();
 
 // The decoding core shared by file and network decoders: picks the audio
 // stream of an opened AVFormatContext, decodes it and converts it to

@@ -1,11 +1,5 @@
 #include "recorder/engine/Resampler.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "recorder/engine/FfmpegLibrary.h"
 
 namespace wc::engine {
 
@@ -24,7 +18,9 @@ Resampler::~Resampler() { Free(); }
 
 void Resampler::Free()
 {
-    swr_free(&m_swr);
+    // Without a converter FFmpeg may never have been loaded.
+    if (m_swr)
+        ff::swr_free(&m_swr);
     m_inRate = m_outRate = m_inChannels = m_outChannels = 0;
     m_inFormat = -1;
     m_inMask = 0;
@@ -37,10 +33,12 @@ bool Resampler::Init(int inRate, const AVChannelLayout &inLayout, int inSampleFo
 
 bool Resampler::InitFloat(int inRate, int inChannels, int outRate, int outChannels)
 {
+    if (!FfmpegLibrary::Load())
+        return false;
     AVChannelLayout layout {};
-    av_channel_layout_default(&layout, inChannels);
+    ff::av_channel_layout_default(&layout, inChannels);
     const bool ok = Setup(inRate, layout, AV_SAMPLE_FMT_FLT, outRate, outChannels);
-    av_channel_layout_uninit(&layout);
+    ff::av_channel_layout_uninit(&layout);
     return ok;
 }
 
@@ -56,40 +54,42 @@ bool Resampler::Setup(
     Free();
     if (inRate <= 0 || outRate <= 0 || inLayoutGiven.nb_channels <= 0 || outChannels <= 0)
         return false;
+    if (!FfmpegLibrary::Load())
+        return false;
     // Streams that do not say which channel is which get the usual layout for
     // their channel count.
     AVChannelLayout inLayout {};
     if (inLayoutGiven.order == AV_CHANNEL_ORDER_NATIVE)
-        av_channel_layout_copy(&inLayout, &inLayoutGiven);
+        ff::av_channel_layout_copy(&inLayout, &inLayoutGiven);
     else
-        av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
+        ff::av_channel_layout_default(&inLayout, inLayoutGiven.nb_channels);
     AVChannelLayout outLayout {};
-    av_channel_layout_default(&outLayout, outChannels);
+    ff::av_channel_layout_default(&outLayout, outChannels);
 
-    int err = swr_alloc_set_opts2(
+    int err = ff::swr_alloc_set_opts2(
         &m_swr, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout, AVSampleFormat(inSampleFormat), inRate, 0, nullptr);
     const int inChannels = inLayout.nb_channels;
     if (err >= 0) {
-        av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
+        ff::av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
         // FFmpeg's own matrices lower a mono source by 3 dB on each stereo
         // side and raise a folded-down stereo pair by 3 dB; the player wants
         // the level unchanged either way.
         if (inChannels == 1 && outChannels > 1) {
             std::vector<double> matrix(size_t(outChannels), 1.0);
-            err = swr_set_matrix(m_swr, matrix.data(), 1);
+            err = ff::swr_set_matrix(m_swr, matrix.data(), 1);
         } else if (inChannels == 2 && outChannels == 1 && LayoutMask(inLayout) == AV_CH_LAYOUT_STEREO) {
             const double matrix[2] = {0.5, 0.5};
-            err = swr_set_matrix(m_swr, matrix, 2);
+            err = ff::swr_set_matrix(m_swr, matrix, 2);
         }
     }
     if (err >= 0)
-        err = swr_init(m_swr);
+        err = ff::swr_init(m_swr);
     // Compared with what callers pass in later, so the layout as given.
     const uint64_t mask = LayoutMask(inLayoutGiven);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
+    ff::av_channel_layout_uninit(&inLayout);
+    ff::av_channel_layout_uninit(&outLayout);
     if (err < 0) {
-        swr_free(&m_swr);
+        ff::swr_free(&m_swr);
         return false;
     }
     m_inRate = inRate;
@@ -105,13 +105,13 @@ int Resampler::Convert(const uint8_t *const *in, int inFrames, std::vector<float
 {
     if (!m_swr)
         return -1;
-    const int room = swr_get_out_samples(m_swr, inFrames);
+    const int room = ff::swr_get_out_samples(m_swr, inFrames);
     if (room < 0)
         return -1;
     const size_t oldSize = out.size();
     out.resize(oldSize + size_t(room) * m_outChannels);
     uint8_t *dst = reinterpret_cast<uint8_t *>(out.data() + oldSize);
-    const int done = swr_convert(m_swr, &dst, room, const_cast<const uint8_t **>(in), inFrames);
+    const int done = ff::swr_convert(m_swr, &dst, room, const_cast<const uint8_t **>(in), inFrames);
     out.resize(oldSize + size_t(qMax(0, done)) * m_outChannels);
     return done;
 }
@@ -142,8 +142,8 @@ void Resampler::Reset()
         return;
     // Re-initialising drops the history and buffered input but keeps the
     // matrix and options.
-    swr_close(m_swr);
-    swr_init(m_swr);
+    ff::swr_close(m_swr);
+    ff::swr_init(m_swr);
 }
 
 } // namespace wc::engine

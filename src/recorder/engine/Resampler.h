@@ -42,6 +42,8 @@ public:
     int Flush(std::vector<float> &out);
     // Drops buffered samples (after a seek).
     void Reset();
+    // Lets the converter go; IsInitialised is false until the next Init.
+    void Free();
 
     int InRate() const { return m_inRate; }
     int OutRate() const { return m_outRate; }
@@ -49,7 +51,6 @@ public:
 
 private:
     bool Setup(int inRate, const AVChannelLayout &inLayout, int inSampleFormat, int outRate, int outChannels);
-    void Free();
 
     SwrContext *m_swr = nullptr;
     int m_inRate = 0;

@@ -1,15 +1,14 @@
 #include "recorder/engine/UrlDecoder.h"
 
+#include "recorder/engine/FfmpegLibrary.h"
 #include "recorder/engine/HttpStream.h"
 #include "recorder/engine/MediaReader.h"
+#include "recorder/engine/Mp3StreamReader.h"
 
 #include <QUrl>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
-}
+#include <algorithm>
+#include <cstring>
 
 namespace wc::engine {
 
@@ -32,12 +31,20 @@ qint64 NowMs()
         .count();
 }
 
+// What servers call an MP3 stream; "audio/mpegurl" is a playlist.
+bool IsMp3Type(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    static const QByteArrayList kTypes {
+        "audio/mpeg", "audio/mp3", "audio/mpeg3", "audio/x-mpeg", "audio/x-mp3", "audio/x-mpeg-3", "audio/mpg"};
+    return kTypes.contains(type);
+}
+
 } // namespace
 
 std::unique_ptr<UrlDecoder> UrlDecoder::Open(
     const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks)
 {
-    PrepareFfmpeg();
     if (sampleRate <= 0 || channels <= 0) {
         SetLastError(
             EngineError::Format, QStringLiteral("bad output format %1 Hz, %2 channels").arg(sampleRate).arg(channels));
@@ -53,7 +60,7 @@ std::unique_ptr<UrlDecoder> UrlDecoder::Open(
         ok = decoder->OpenHttp(url, sampleRate, channels, options, callbacks);
     else if (scheme == QLatin1String("mms") || scheme == QLatin1String("mmsh") || scheme == QLatin1String("mmst")
         || scheme == QLatin1String("rtsp") || scheme == QLatin1String("ftp"))
-        ok = decoder->OpenWithFfmpeg(url, sampleRate, channels, options);
+        ok = PrepareFfmpeg() && decoder->OpenWithFfmpeg(url, sampleRate, channels, options);
     else
         SetLastError(EngineError::Format, QStringLiteral("unsupported address %1").arg(url));
     if (!ok)
@@ -73,14 +80,31 @@ bool UrlDecoder::OpenHttp(
     m_icyBitRate = info.icyBitRate;
     m_totalBytes = info.contentLength;
 
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferBytes));
-    m_io = buffer
-        ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, &UrlDecoder::ReadPacket, nullptr, &UrlDecoder::SeekPacket)
-        : nullptr;
-    AVFormatContext *format = m_io ? avformat_alloc_context() : nullptr;
+    if (IsMp3Type(info.head.field("Content-Type"))) {
+        if (OpenMp3(url, sampleRate, channels)) {
+            const int kbps
+                = m_mp3->SourceBitRate() > 0 ? m_mp3->SourceBitRate() : (m_icyBitRate > 0 ? m_icyBitRate : 128);
+            // A file on a web server: its length from its size, as near as
+            // the bit rate tells.
+            m_length = info.live || info.contentLength <= 0 ? -1 : double(info.contentLength) * 8 / (kbps * 1000.0);
+            m_http->EnablePrebuffer(qint64(options.bufferMs) * kbps / 8);
+            return true;
+        }
+        if (LastError() != EngineError::Format)
+            return false;
+        m_replayRead = 0; // FFmpeg looks at the same bytes from the start
+    }
+    if (!PrepareFfmpeg())
+        return false;
+
+    auto *buffer = static_cast<unsigned char *>(ff::av_malloc(kIoBufferBytes));
+    m_io = buffer ? ff::avio_alloc_context(
+               buffer, kIoBufferBytes, 0, this, &UrlDecoder::ReadPacket, nullptr, &UrlDecoder::SeekPacket)
+                  : nullptr;
+    AVFormatContext *format = m_io ? ff::avformat_alloc_context() : nullptr;
     if (!format) {
         if (!m_io)
-            av_free(buffer);
+            ff::av_free(buffer);
         SetLastError(EngineError::Unknown, QStringLiteral("out of memory"));
         return false;
     }
@@ -93,7 +117,7 @@ bool UrlDecoder::OpenHttp(
     format->max_ts_probe = kTimestampProbePackets;
     format->max_index_size = kStreamIndexBytes;
     format->interrupt_callback = {&UrlDecoder::Interrupted, this};
-    const int err = avformat_open_input(&format, "", nullptr, nullptr);
+    const int err = ff::avformat_open_input(&format, "", nullptr, nullptr);
     if (err < 0) {
         EngineError error;
         QString detail;
@@ -122,9 +146,28 @@ bool UrlDecoder::OpenHttp(
     return true;
 }
 
+bool UrlDecoder::OpenMp3(const QString &url, int sampleRate, int channels)
+{
+    HttpStream *http = m_http.get();
+    m_keepReplay = true;
+    m_mp3 = std::make_unique<Mp3StreamReader>(
+        sampleRate, channels, [this](uint8_t *buffer, int size) { return ReadPacket(this, buffer, size); },
+        [http](EngineError &error, QString &detail) { return http->Failure(error, detail); });
+    const bool started = m_mp3->Start(kPrimeByteLimit);
+    m_keepReplay = false;
+    if (started) {
+        m_replay = {};
+        return true;
+    }
+    m_mp3.reset();
+    if (m_timedOut)
+        SetLastError(EngineError::Timeout, QStringLiteral("no audio from %1 in time").arg(url));
+    return false;
+}
+
 bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels, const NetOptions &options)
 {
-    AVFormatContext *format = avformat_alloc_context();
+    AVFormatContext *format = ff::avformat_alloc_context();
     if (!format) {
         SetLastError(EngineError::Unknown, QStringLiteral("out of memory"));
         return false;
@@ -136,11 +179,11 @@ bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels
     format->max_index_size = kStreamIndexBytes;
     AVDictionary *settings = nullptr;
     // Microseconds; the interrupt callback enforces our own deadlines on top.
-    av_dict_set_int(&settings, "rw_timeout", qint64(options.stallTimeoutMs) * 1000, 0);
-    av_dict_set_int(&settings, "timeout", qint64(options.connectTimeoutMs) * 1000, 0);
+    ff::av_dict_set_int(&settings, "rw_timeout", qint64(options.stallTimeoutMs) * 1000, 0);
+    ff::av_dict_set_int(&settings, "timeout", qint64(options.connectTimeoutMs) * 1000, 0);
     m_deadlineMs = NowMs() + options.connectTimeoutMs;
-    const int err = avformat_open_input(&format, url.toUtf8().constData(), nullptr, &settings);
-    av_dict_free(&settings);
+    const int err = ff::avformat_open_input(&format, url.toUtf8().constData(), nullptr, &settings);
+    ff::av_dict_free(&settings);
     if (err < 0) {
         if (m_aborted.load())
             SetLastError(EngineError::Handle, QStringLiteral("stopped"));
@@ -178,10 +221,11 @@ bool UrlDecoder::OpenWithFfmpeg(const QString &url, int sampleRate, int channels
 UrlDecoder::~UrlDecoder()
 {
     Abort();
+    m_mp3.reset();
     m_reader.reset(); // closes the format context, which does not own m_io
     if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+        ff::av_freep(&m_io->buffer);
+        ff::avio_context_free(&m_io);
     }
     m_http.reset(); // joins the network thread
 }
@@ -197,7 +241,21 @@ int UrlDecoder::ReadPacket(void *self, uint8_t *buffer, int size)
         decoder->m_timedOut = true;
         return AVERROR_EXIT;
     }
-    return decoder->m_http->ReadBytes(buffer, size);
+    std::vector<uint8_t> &replay = decoder->m_replay;
+    if (decoder->m_replayRead < replay.size()) {
+        const size_t count = std::min(replay.size() - decoder->m_replayRead, size_t(std::max(size, 0)));
+        std::memcpy(buffer, replay.data() + decoder->m_replayRead, count);
+        decoder->m_replayRead += count;
+        if (decoder->m_replayRead == replay.size())
+            replay = {};
+        return int(count);
+    }
+    const int got = decoder->m_http->ReadBytes(buffer, size);
+    if (decoder->m_keepReplay && got > 0) {
+        replay.insert(replay.end(), buffer, buffer + got);
+        decoder->m_replayRead = replay.size();
+    }
+    return got;
 }
 
 int64_t UrlDecoder::SeekPacket(void *self, int64_t, int whence)
@@ -240,16 +298,23 @@ int UrlDecoder::Read(float *out, int maxFrames)
         m_http->WaitUntilBuffered();
     else
         m_deadlineMs = NowMs() + m_stallTimeoutMs;
-    return m_reader->Read(out, maxFrames);
+    return m_mp3 ? m_mp3->Read(out, maxFrames) : m_reader->Read(out, maxFrames);
 }
 
 void UrlDecoder::SetDecoding(bool decode)
 {
+    if (m_mp3)
+        m_mp3->SetDecoding(decode);
     if (m_reader)
         m_reader->SetDecoding(decode);
 }
 
-double UrlDecoder::PositionSeconds() const { return m_reader ? m_reader->PositionSeconds() : 0.0; }
+double UrlDecoder::PositionSeconds() const
+{
+    if (m_mp3)
+        return m_mp3->PositionSeconds();
+    return m_reader ? m_reader->PositionSeconds() : 0.0;
+}
 
 bool UrlDecoder::Seek(double)
 {
@@ -257,11 +322,16 @@ bool UrlDecoder::Seek(double)
     return false;
 }
 
-int UrlDecoder::SourceSampleRate() const { return m_reader ? m_reader->SourceSampleRate() : 0; }
+int UrlDecoder::SourceSampleRate() const
+{
+    if (m_mp3)
+        return m_mp3->SourceSampleRate();
+    return m_reader ? m_reader->SourceSampleRate() : 0;
+}
 
 int UrlDecoder::SourceBitRate() const
 {
-    const int kbps = m_reader ? m_reader->SourceBitRate() : 0;
+    const int kbps = m_mp3 ? m_mp3->SourceBitRate() : (m_reader ? m_reader->SourceBitRate() : 0);
     return kbps > 0 ? kbps : m_icyBitRate;
 }
 

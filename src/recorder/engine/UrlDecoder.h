@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 struct AVIOContext;
 
@@ -12,10 +13,14 @@ namespace wc::engine {
 
 class HttpStream;
 class MediaReader;
+class Mp3StreamReader;
 
-// A network stream decoded by FFmpeg. http and https come through our own
-// client (HttpStream) and an FFmpeg custom AVIOContext reading its ring
-// buffer; other schemes (mms, mmsh, rtsp, ftp) through FFmpeg's protocols.
+// A network stream. http and https come through our own client
+// (HttpStream): a stream the server calls MP3 is decoded by libmpg123
+// (Mp3StreamReader), so that listening to or copying an MP3 station never
+// loads FFmpeg; anything else, or "MP3" that is not, by FFmpeg through a
+// custom AVIOContext reading the client's ring buffer. Other schemes (mms,
+// mmsh, rtsp, ftp) go through FFmpeg's protocols.
 //
 // Failure on opening (see OpenUrlDecoder): a body that is not audio fails
 // the open with Format; so does a server that does not speak HTTP at all.
@@ -45,6 +50,7 @@ private:
     UrlDecoder() = default;
     bool OpenHttp(
         const QString &url, int sampleRate, int channels, const NetOptions &options, const NetCallbacks &callbacks);
+    bool OpenMp3(const QString &url, int sampleRate, int channels);
     bool OpenWithFfmpeg(const QString &url, int sampleRate, int channels, const NetOptions &options);
     static int ReadPacket(void *self, uint8_t *buffer, int size);
     static int64_t SeekPacket(void *self, int64_t offset, int whence);
@@ -53,6 +59,12 @@ private:
     std::unique_ptr<HttpStream> m_http;
     AVIOContext *m_io = nullptr;
     std::unique_ptr<MediaReader> m_reader;
+    std::unique_ptr<Mp3StreamReader> m_mp3; // instead of m_reader
+    // While the MP3 reader starts: the bytes it took, for FFmpeg to read
+    // again from the start should the stream not be MP3 after all.
+    std::vector<uint8_t> m_replay;
+    size_t m_replayRead = 0;
+    bool m_keepReplay = false;
     std::atomic<bool> m_aborted {false};
     // FFmpeg's own protocols: blocking calls give up after this moment.
     std::atomic<qint64> m_deadlineMs {0};

@@ -7,6 +7,7 @@
 #include "support/TestRadioServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,48 @@ TEST(UrlDecoder, DownloadsAFileAndHandsOverEveryByte)
     }
     EXPECT_EQ(log.Raw(), SongMp3(0));
     EXPECT_EQ(log.Ends(), 1);
+}
+
+// An MP3 station is decoded without FFmpeg, which takes a catcher's memory
+// many times over; a stream that only says it is MP3 is still heard, through
+// FFmpeg, from its first byte.
+TEST(UrlDecoder, Mp3StationsNeedNoFfmpegAndMislabelledStreamsStillPlay)
+{
+    const auto ffmpegLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libavcodec");
+    };
+    const bool loadedBefore = ffmpegLoaded();
+    TestRadioServer radio;
+    ASSERT_TRUE(radio.Start());
+    radio.SetRadio({{QStringLiteral("A - B"), SongMp3(0)}, {QStringLiteral("C - D"), SongMp3(1)}}, 8192, 128,
+        TestRadioServer::Pacing::AsFastAsPossible);
+    {
+        NetLog log;
+        auto decoder = OpenUrlDecoder(radio.Url(QStringLiteral("/radio")), 44100, 2, Quick(), log.Callbacks());
+        ASSERT_NE(decoder, nullptr) << LastErrorDetail().toStdString();
+        EXPECT_EQ(decoder->SourceSampleRate(), 44100);
+        EXPECT_EQ(decoder->SourceBitRate(), 128);
+        const ReadResult result = ReadToEnd(*decoder);
+        EXPECT_NEAR(double(result.pcm.size()) / 2 / 44100, 4.0, 0.2);
+        EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 0.5, 1.0, 44100), 2, 44100), 440, 4.4);
+        EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 2.5, 1.0, 44100), 2, 44100), 660, 6.6);
+    }
+    if (!loadedBefore)
+        EXPECT_FALSE(ffmpegLoaded());
+
+    const QByteArray wave = MakeWav(Sine(550, 2.0, 44100, 2, 0.5), 44100, 2);
+    MiniServer mislabelled([&wave](MiniServer::Connection &c) {
+        c.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + QByteArray::number(wave.size())
+            + "\r\n\r\n" + wave);
+    });
+    NetLog log;
+    auto decoder = OpenUrlDecoder(mislabelled.Url(QStringLiteral("/")), 44100, 2, Quick(), log.Callbacks());
+    ASSERT_NE(decoder, nullptr) << LastErrorDetail().toStdString();
+    const ReadResult result = ReadToEnd(*decoder);
+    EXPECT_EQ(result.last, 0);
+    EXPECT_NEAR(double(result.pcm.size()) / 2 / 44100, 2.0, 0.05);
+    EXPECT_NEAR(DominantFrequency(Frames(result.pcm, 2, 0.0, 1.0, 44100), 2, 44100), 550, 5.5);
 }
 
 TEST(UrlDecoder, RadioStreamsGiveHeadersTitlesAndTheAudioBytesExactly)
