@@ -2,11 +2,13 @@
 
 #include "recorder/engine/Fft.h"
 #include "recorder/engine/FileDecoder.h"
+#include "recorder/engine/Mp3FileDecoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 
 namespace wc {
@@ -73,6 +75,23 @@ std::vector<std::array<double, kBands>> Features(const std::vector<float> &mono)
     return features;
 }
 
+// Reads up to `seconds` into a decoder that cannot seek, decoding only the
+// last second of it, which the decoder needs to sound right again.
+bool PassOver(engine::IDecoder &decoder, double seconds)
+{
+    constexpr double kSettle = 1.0;
+    std::vector<float> block(4096);
+    for (;;) {
+        const double at = decoder.PositionSeconds();
+        if (at >= seconds)
+            return true;
+        decoder.SetDecoding(at >= seconds - kSettle);
+        const double left = std::ceil((seconds - at) * SongChangeFinder::SampleRate);
+        if (decoder.Read(block.data(), int(std::clamp(left, 1.0, double(block.size())))) <= 0)
+            return false;
+    }
+}
+
 } // namespace
 
 std::optional<double> SongChangeFinder::FindInSamples(const std::vector<float> &mono, double from, double to)
@@ -136,9 +155,17 @@ std::optional<double> SongChangeFinder::FindInFile(const QString &file, double m
 {
     const double start = std::max(0.0, mark - window - kSideSeconds - 0.5);
     const double end = mark + window + kSideSeconds + 0.5;
-    auto decoder = engine::FileDecoder::Open(file, SampleRate, 1);
-    if (!decoder || (start > 0 && !decoder->Seek(start)))
-        return std::nullopt;
+    // The catcher's recordings are MP3: read without FFmpeg, which a
+    // catcher that copies streams never needs otherwise.
+    std::unique_ptr<engine::IDecoder> decoder = engine::Mp3FileDecoder::Open(file, SampleRate, 1);
+    if (decoder) {
+        if (!PassOver(*decoder, start))
+            return std::nullopt;
+    } else {
+        decoder = engine::FileDecoder::Open(file, SampleRate, 1);
+        if (!decoder || (start > 0 && !decoder->Seek(start)))
+            return std::nullopt;
+    }
     std::vector<float> mono;
     mono.reserve(size_t((end - start) * SampleRate));
     std::vector<float> block(4096);

@@ -6,6 +6,8 @@
 #include "support/Signals.h"
 #include "support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,20 +125,34 @@ TEST(SongChangeFinder, NoChangeWithinOneSong)
 }
 
 // The same through a recorded MP3 file, as the recording session asks: the
-// found change is in seconds of the file.
+// found change is in seconds of the file. A recording at the usual 44.1 kHz
+// is read without FFmpeg, which a catcher copying streams never loads.
 TEST(SongChangeFinder, FindsTheChangeInARecordedFile)
 {
+    const auto ffmpegLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libavcodec");
+    };
+    const bool loadedBefore = ffmpegLoaded();
     const auto mono = Joined(kStyles[0], kStyles[2], 20, 0.5, 32);
-    std::vector<float> stereo;
-    stereo.reserve(mono.size() * 2);
-    for (const float sample : mono) {
-        stereo.push_back(sample);
-        stereo.push_back(sample);
-    }
     wc::test::TempDir dir;
-    const QString file = dir.write("song.mp3", wc::test::EncodeMp3(stereo, SongChangeFinder::SampleRate, 2, 128));
-    const auto found = SongChangeFinder::FindInFile(file, 22, 6); // announced 2 s late
-    ASSERT_TRUE(found);
-    EXPECT_NEAR(*found, 20, 1.0);
+    for (const int factor : {2, 1}) {
+        // Stereo at 44.1 kHz (each sample held for two), then at the
+        // finder's own rate.
+        std::vector<float> stereo;
+        stereo.reserve(mono.size() * 2 * size_t(factor));
+        for (const float sample : mono) {
+            for (int i = 0; i < 2 * factor; ++i)
+                stereo.push_back(sample);
+        }
+        const int rate = SongChangeFinder::SampleRate * factor;
+        const QString file
+            = dir.write(QStringLiteral("song %1.mp3").arg(rate), wc::test::EncodeMp3(stereo, rate, 2, 128));
+        const auto found = SongChangeFinder::FindInFile(file, 22, 6); // announced 2 s late
+        ASSERT_TRUE(found) << rate;
+        EXPECT_NEAR(*found, 20, 1.0) << rate;
+        if (!loadedBefore)
+            EXPECT_FALSE(ffmpegLoaded()) << rate;
+    }
     EXPECT_FALSE(SongChangeFinder::FindInFile(dir.file("missing.mp3"), 22, 6));
 }

@@ -57,9 +57,12 @@ bool Mp3StreamReader::Start(qint64 primeByteLimit)
     if (!m_handle)
         return fail(
             EngineError::Codec, QStringLiteral("libmpg123: %1").arg(QString::fromUtf8(mpg123_plain_strerror(err))));
-    // Float at the stream's own rate, in the channel count asked for: mono
-    // stations are spread over both sides, stereo ones mixed down for one.
-    // libmpg123's own rate conversion is crude; the resampler does that.
+    // Float in the channel count asked for: mono stations are spread over
+    // both sides, stereo ones mixed down for one. At the stream's own rate,
+    // except where the output rate is a half or a quarter of it: libmpg123
+    // then leaves out the upper subbands as it decodes, which is a clean
+    // conversion at no cost. Its conversion to other rates is crude; the
+    // resampler does those.
     long flags = MPG123_QUIET | (m_outChannels == 1 ? MPG123_MONO_MIX : MPG123_FORCE_STEREO);
     mpg123_param(m_handle, MPG123_ADD_FLAGS, flags, 0);
     mpg123_format_none(m_handle);
@@ -67,8 +70,10 @@ bool Mp3StreamReader::Start(qint64 primeByteLimit)
     size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
     const int channels = m_outChannels == 1 ? MPG123_MONO : MPG123_STEREO;
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(m_handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+    for (size_t i = 0; i < rateCount; ++i) {
+        if (rates[i] != 2L * m_outRate && rates[i] != 4L * m_outRate)
+            mpg123_format(m_handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+    }
     if (mpg123_open_feed(m_handle) != MPG123_OK)
         return fail(EngineError::Codec, QStringLiteral("libmpg123 cannot read a stream"));
 
@@ -117,14 +122,15 @@ bool Mp3StreamReader::TakeFormat()
         Fail(EngineError::Codec, QStringLiteral("libmpg123 names no format"));
         return false;
     }
+    // The rate libmpg123 decodes at, which is not the stream's when it
+    // halves it.
     m_resampler.Reset();
-    if (rate != m_outRate && !m_resampler.InitFloat(int(rate), m_outChannels, m_outRate, m_outChannels)) {
+    if (rate == m_outRate) {
+        m_resampler.Free();
+    } else if (!m_resampler.InitFloat(int(rate), m_outChannels, m_outRate, m_outChannels)) {
         Fail(EngineError::Codec, QStringLiteral("cannot convert %1 Hz").arg(rate));
         return false;
     }
-    if (rate == m_outRate)
-        m_resampler.Free();
-    m_sourceRate = int(rate);
     m_formatKnown = true;
     return true;
 }
@@ -192,6 +198,8 @@ Mp3StreamReader::Fill Mp3StreamReader::FillTo(size_t frames)
             continue;
         if (info.bitrate > 0)
             m_sourceKbps = info.bitrate;
+        if (info.rate > 0)
+            m_sourceRate = int(info.rate);
         if (m_primeByteLimit > 0) {
             const qint64 start = mpg123_framepos(m_handle);
             if (start != m_chainEnd || m_chain == 0) {

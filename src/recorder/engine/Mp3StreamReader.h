@@ -17,7 +17,8 @@ namespace wc::engine {
 // An MP3 stream decoded by libmpg123: the light way to hear a radio station,
 // for which the engine need not load FFmpeg (see FfmpegLibrary). Produces
 // interleaved float frames at the output rate and channel count; only a
-// station whose rate differs from the output rate needs FFmpeg's resampler.
+// station whose rate differs from the output rate (other than by a factor of
+// two or four, which libmpg123 does itself) needs FFmpeg's resampler.
 //
 // Threads: Start, Read and SetDecoding on one thread at a time; the getters
 // from any thread.

@@ -86,24 +86,28 @@ TEST(Mp3StreamReader, DecodesStationsOfEveryRateAndChannelCount)
 {
     const bool ffmpegBefore = FfmpegIsLoaded();
     struct Case {
-        int rate, channels, kbps, outChannels;
+        int rate, channels, kbps, outRate, outChannels;
     };
-    for (const Case c : {Case {44100, 2, 128, 2}, Case {44100, 1, 64, 2}, Case {44100, 2, 128, 1},
-             Case {22050, 2, 64, 2}, Case {48000, 2, 128, 2}}) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " -> " << c.outChannels);
+    // FFmpeg's resampler is needed last, for the only station whose rate is
+    // neither the output rate nor twice it.
+    for (const Case c : {Case {44100, 2, 128, 44100, 2}, Case {44100, 1, 64, 44100, 2}, Case {44100, 2, 128, 44100, 1},
+             Case {44100, 2, 128, 22050, 1}, Case {22050, 2, 64, 22050, 2}, Case {48000, 2, 128, 44100, 2}}) {
+        SCOPED_TRACE(
+            testing::Message() << c.rate << " Hz, " << c.channels << " -> " << c.outRate << " Hz, " << c.outChannels);
         ByteSource source {Mp3(Sine(440, 2.0, c.rate, c.channels, 0.5), c.rate, c.channels, c.kbps)};
         ASSERT_FALSE(source.bytes.isEmpty());
-        Mp3StreamReader reader(44100, c.outChannels, source.Reader(), source.Failure());
+        Mp3StreamReader reader(c.outRate, c.outChannels, source.Reader(), source.Failure());
         ASSERT_TRUE(reader.Start(512 * 1024)) << LastErrorDetail().toStdString();
         EXPECT_EQ(reader.SourceSampleRate(), c.rate);
         EXPECT_EQ(reader.SourceBitRate(), c.kbps);
         int last = -1;
         const std::vector<float> pcm = ReadAll(reader, c.outChannels, &last);
         EXPECT_EQ(last, 0);
-        EXPECT_NEAR(double(pcm.size()) / c.outChannels / 44100, 2.0, 0.1);
-        EXPECT_NEAR(reader.PositionSeconds(), double(pcm.size()) / c.outChannels / 44100, 1e-6);
-        EXPECT_NEAR(DominantFrequency(Frames(pcm, c.outChannels, 0.5, 1.0, 44100), c.outChannels, 44100), 440, 4.4);
-        if (c.rate == 44100 && !ffmpegBefore)
+        EXPECT_NEAR(double(pcm.size()) / c.outChannels / c.outRate, 2.0, 0.1);
+        EXPECT_NEAR(reader.PositionSeconds(), double(pcm.size()) / c.outChannels / c.outRate, 1e-6);
+        EXPECT_NEAR(
+            DominantFrequency(Frames(pcm, c.outChannels, 0.5, 1.0, c.outRate), c.outChannels, c.outRate), 440, 4.4);
+        if (c.rate != 48000 && !ffmpegBefore)
             EXPECT_FALSE(FfmpegIsLoaded()) << "a station at the output rate loaded FFmpeg";
     }
 }
