@@ -2,7 +2,6 @@
 #include "recorder/engine/FfmpegLibrary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 namespace wc::engine {
@@ -43,6 +42,7 @@ MediaReader::MediaReader(AVFormatContext *format, int outRate, int outChannels, 
     , m_outRate(outRate)
     , m_outChannels(outChannels)
     , m_ioFailure(std::move(ioFailure))
+    , m_fifo(outChannels)
 {
 }
 
@@ -151,8 +151,9 @@ bool MediaReader::AppendFrame()
         }
         m_sourceRate = frame->sample_rate;
     }
-    const size_t before = m_fifo.size();
-    const int made = m_resampler.Convert(frame->extended_data, frame->nb_samples, m_fifo);
+    std::vector<float> &samples = m_fifo.Samples();
+    const size_t before = samples.size();
+    const int made = m_resampler.Convert(frame->extended_data, frame->nb_samples, samples);
     if (made < 0) {
         Fail(EngineError::Codec, QStringLiteral("sample conversion failed"));
         return false;
@@ -165,12 +166,12 @@ bool MediaReader::AppendFrame()
         const double start = ts == AV_NOPTS_VALUE ? m_seekTarget : double(ts) * av_q2d(stream->time_base);
         const double end = start + double(made) / m_outRate;
         if (end <= m_seekTarget) {
-            m_fifo.resize(before);
+            samples.resize(before);
             return true;
         }
         const qint64 skip = std::clamp<qint64>(qint64((m_seekTarget - start) * m_outRate), 0, made);
         if (skip > 0)
-            m_fifo.erase(m_fifo.begin() + qint64(before), m_fifo.begin() + qint64(before) + skip * m_outChannels);
+            samples.erase(samples.begin() + qint64(before), samples.begin() + qint64(before) + skip * m_outChannels);
         m_positionBase = std::max(start, m_seekTarget) - m_startSeconds;
         m_framesSinceBase = 0;
         m_position = m_positionBase;
@@ -206,19 +207,13 @@ MediaReader::Fill MediaReader::FillTo(size_t frames)
 {
     if (m_error != EngineError::Ok)
         return Fill::Error;
-    // Keep the buffer from creeping: move the unread rest to the front once
-    // most of it has been read.
-    if (m_head > 0 && m_head * 2 >= m_fifo.size()) {
-        m_fifo.erase(m_fifo.begin(), m_fifo.begin() + qint64(m_head));
-        m_head = 0;
-    }
     while (BufferedFrames() < frames) {
         if (m_decoderEnded)
             return Fill::End;
         if (!ReceiveFrames(m_decoderEnded))
             return Fill::Error;
         if (m_decoderEnded) {
-            m_resampler.Flush(m_fifo);
+            m_resampler.Flush(m_fifo.Samples());
             continue;
         }
         if (BufferedFrames() >= frames)
@@ -267,7 +262,6 @@ void MediaReader::SetDecoding(bool decode)
     if (decode && !m_decoding) {
         // What the decoder holds belongs to audio long passed over.
         ff::avcodec_flush_buffers(m_codec);
-        m_silenceCarry = 0;
     }
     m_decoding = decode;
 }
@@ -285,10 +279,7 @@ bool MediaReader::AppendSilenceFor(const AVPacket *packet)
     const int sourceRate = m_sourceRate.load() > 0 ? m_sourceRate.load() : parameters->sample_rate;
     if (samples <= 0 || sourceRate <= 0)
         return false;
-    m_silenceCarry += double(samples) * m_outRate / sourceRate;
-    const auto frames = size_t(m_silenceCarry);
-    m_silenceCarry -= double(frames);
-    m_fifo.resize(m_fifo.size() + frames * size_t(m_outChannels), 0.0f);
+    m_fifo.AppendSilence(double(samples) * m_outRate / sourceRate);
     return true;
 }
 
@@ -302,10 +293,7 @@ int MediaReader::Read(float *out, int maxFrames)
             return -1;
         }
     }
-    const size_t frames = std::min(BufferedFrames(), size_t(maxFrames));
-    const size_t samples = frames * size_t(m_outChannels);
-    std::memcpy(out, m_fifo.data() + m_head, samples * sizeof(float));
-    m_head += samples;
+    const size_t frames = m_fifo.Take(out, size_t(maxFrames));
     m_framesSinceBase += qint64(frames);
     m_position = m_positionBase + double(m_framesSinceBase) / m_outRate;
     return int(frames);
@@ -327,8 +315,7 @@ bool MediaReader::Seek(double seconds)
     }
     ff::avcodec_flush_buffers(m_codec);
     m_resampler.Reset();
-    m_fifo.clear();
-    m_head = 0;
+    m_fifo.Clear();
     m_inputEnded = false;
     m_decoderEnded = false;
     m_badPackets = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recorder/engine/EngineError.h"
+#include "recorder/engine/PcmFifo.h"
 #include "recorder/engine/Resampler.h"
 
 #include <QString>
@@ -64,7 +65,7 @@ private:
     bool ReceiveFrames(bool &ended);
     bool AppendFrame();
     bool AppendSilenceFor(const AVPacket *packet);
-    size_t BufferedFrames() const { return (m_fifo.size() - m_head) / size_t(m_outChannels); }
+    size_t BufferedFrames() const { return m_fifo.Frames(); }
     void Fail(EngineError error, const QString &detail);
 
     AVFormatContext *m_format;
@@ -77,13 +78,11 @@ private:
     IoFailure m_ioFailure;
     Resampler m_resampler;
 
-    std::vector<float> m_fifo; // decoded, converted audio not yet read
-    size_t m_head = 0;
+    PcmFifo m_fifo;            // decoded, converted audio not yet read
     bool m_inputEnded = false; // no more packets; the decoder is being drained
     bool m_decoderEnded = false;
     int m_badPackets = 0; // in a row
     bool m_decoding = true;
-    double m_silenceCarry = 0; // output frames owed by packets passed over undecoded
     EngineError m_error = EngineError::Ok;
     QString m_errorDetail;
 

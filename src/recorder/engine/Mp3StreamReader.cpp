@@ -6,9 +6,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <algorithm>
-#include <cstring>
-
 namespace wc::engine {
 
 namespace {
@@ -30,6 +27,7 @@ Mp3StreamReader::Mp3StreamReader(int outRate, int outChannels, ReadBytes read, I
     , m_read(std::move(read))
     , m_ioFailure(std::move(ioFailure))
     , m_input(kInputBlockBytes)
+    , m_fifo(outChannels)
 {
 }
 
@@ -140,8 +138,8 @@ bool Mp3StreamReader::AppendAudio(const unsigned char *audio, size_t bytes)
     const auto *samples = reinterpret_cast<const float *>(audio);
     const int frames = int(bytes / sizeof(float) / size_t(m_outChannels));
     if (m_resampler.IsInitialised())
-        return m_resampler.ConvertFloat(samples, frames, m_fifo) >= 0;
-    m_fifo.insert(m_fifo.end(), samples, samples + size_t(frames) * size_t(m_outChannels));
+        return m_resampler.ConvertFloat(samples, frames, m_fifo.Samples()) >= 0;
+    m_fifo.Samples().insert(m_fifo.Samples().end(), samples, samples + size_t(frames) * size_t(m_outChannels));
     return true;
 }
 
@@ -152,20 +150,13 @@ void Mp3StreamReader::AppendSilence(int sourceSamples)
     const int sourceRate = m_sourceRate.load();
     if (sourceSamples <= 0 || sourceRate <= 0)
         return;
-    m_silenceCarry += double(sourceSamples) * m_outRate / sourceRate;
-    const auto frames = size_t(m_silenceCarry);
-    m_silenceCarry -= double(frames);
-    m_fifo.resize(m_fifo.size() + frames * size_t(m_outChannels), 0.0f);
+    m_fifo.AppendSilence(double(sourceSamples) * m_outRate / sourceRate);
 }
 
 Mp3StreamReader::Fill Mp3StreamReader::FillTo(size_t frames)
 {
     if (m_error != EngineError::Ok)
         return Fill::Error;
-    if (m_head > 0 && m_head * 2 >= m_fifo.size()) {
-        m_fifo.erase(m_fifo.begin(), m_fifo.begin() + qint64(m_head));
-        m_head = 0;
-    }
     while (BufferedFrames() < frames || !ChainLongEnough()) {
         const int next = mpg123_framebyframe_next(m_handle);
         if (next == MPG123_NEED_MORE) {
@@ -178,7 +169,7 @@ Mp3StreamReader::Fill Mp3StreamReader::FillTo(size_t frames)
             if (m_error != EngineError::Ok)
                 return Fill::Error;
             if (m_resampler.IsInitialised())
-                m_resampler.Flush(m_fifo);
+                m_resampler.Flush(m_fifo.Samples());
             return BufferedFrames() > 0 ? Fill::Ok : Fill::End;
         }
         if (next == MPG123_NEW_FORMAT) {
@@ -205,8 +196,7 @@ Mp3StreamReader::Fill Mp3StreamReader::FillTo(size_t frames)
             if (start != m_chainEnd || m_chain == 0) {
                 m_chainBroken = m_chainBroken || m_chain > 0;
                 m_chain = 0;
-                m_fifo.clear(); // audio of something that only looked like a frame
-                m_head = 0;
+                m_fifo.Clear(); // audio of something that only looked like a frame
             }
             ++m_chain;
             m_chainEnd = start + info.framesize;
@@ -247,10 +237,7 @@ int Mp3StreamReader::Read(float *out, int maxFrames)
             return -1;
         }
     }
-    const size_t frames = std::min(BufferedFrames(), size_t(maxFrames));
-    const size_t samples = frames * size_t(m_outChannels);
-    std::memcpy(out, m_fifo.data() + m_head, samples * sizeof(float));
-    m_head += samples;
+    const size_t frames = m_fifo.Take(out, size_t(maxFrames));
     m_framesRead += qint64(frames);
     m_position = double(m_framesRead) / m_outRate;
     return int(frames);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recorder/engine/EngineError.h"
+#include "recorder/engine/PcmFifo.h"
 #include "recorder/engine/Resampler.h"
 
 #include <QString>
@@ -56,7 +57,7 @@ private:
     bool ChainLongEnough();
     bool AppendAudio(const unsigned char *audio, size_t bytes);
     void AppendSilence(int sourceSamples);
-    size_t BufferedFrames() const { return (m_fifo.size() - m_head) / size_t(m_outChannels); }
+    size_t BufferedFrames() const { return m_fifo.Frames(); }
     void Fail(EngineError error, const QString &detail);
 
     mpg123_handle_struct *m_handle = nullptr;
@@ -74,13 +75,11 @@ private:
     qint64 m_chainEnd = -1;
     bool m_chainBroken = false;
 
-    std::vector<float> m_fifo; // decoded audio not yet read
-    size_t m_head = 0;
+    PcmFifo m_fifo; // decoded audio not yet read
     bool m_inputEnded = false;
     bool m_formatKnown = false;
     int m_failedFrames = 0; // in a row
     bool m_decoding = true;
-    double m_silenceCarry = 0; // output frames owed by frames passed over undecoded
     EngineError m_error = EngineError::Ok;
     QString m_errorDetail;
     qint64 m_framesRead = 0;
