@@ -225,7 +225,7 @@ Mp3StreamReader::Fill Mp3StreamReader::FillTo(size_t frames)
     return Fill::Ok;
 }
 
-bool Mp3StreamReader::ChainLongEnough() { return m_primeByteLimit <= 0 || m_chain >= kChainFrames; }
+bool Mp3StreamReader::ChainLongEnough() const { return m_primeByteLimit <= 0 || m_chain >= kChainFrames; }
 
 int Mp3StreamReader::Read(float *out, int maxFrames)
 {

@@ -54,7 +54,7 @@ private:
     Fill FillTo(size_t frames);
     bool FeedMore(); // false: the input has ended or failed (m_inputEnded, m_error)
     bool TakeFormat();
-    bool ChainLongEnough();
+    bool ChainLongEnough() const;
     bool AppendAudio(const unsigned char *audio, size_t bytes);
     void AppendSilence(int sourceSamples);
     size_t BufferedFrames() const { return m_fifo.Frames(); }
