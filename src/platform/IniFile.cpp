@@ -4,7 +4,6 @@
 #include "platform/Windows1252.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -81,17 +80,23 @@ IniFile::IniFile(QString path)
 
 IniFile::~IniFile() = default;
 
+IniFile::Stamp IniFile::StampOf(const QString &path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+        quint64(status.st_ino)};
+}
+
 void IniFile::refresh() const
 {
-    const QFileInfo info(m_path);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
-    if (size == m_loadedSize && time == m_loadedTime)
+    const Stamp stamp = StampOf(m_path);
+    if (stamp == m_loaded)
         return;
-    m_loadedSize = size;
-    m_loadedTime = time;
+    m_loaded = stamp;
     m_data = std::make_unique<Data>();
-    if (size < 0)
+    if (stamp.size < 0)
         return;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -131,9 +136,7 @@ bool IniFile::save()
     file.write(out.data(), qint64(out.size()));
     if (!CommitWhole(file))
         return false;
-    const QFileInfo info(m_path);
-    m_loadedSize = info.size();
-    m_loadedTime = info.lastModified();
+    m_loaded = StampOf(m_path);
     return true;
 }
 
@@ -172,7 +175,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         return false;
     if (save())
         return true;
-    m_loadedSize = -2; // force a re-read so memory matches the file again
+    m_loaded.size = -2; // force a re-read so memory matches the file again
     return false;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -54,13 +53,21 @@ public:
 
 private:
     struct Data;
+    // What tells the file on disk changed: one stat, no time conversion
+    // (every read asks). The inode tells a file replaced by a rename.
+    struct Stamp {
+        qint64 size = -1; // -1: no file
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp StampOf(const QString &path);
     void refresh() const;
     bool save();
 
     QString m_path;
     mutable std::unique_ptr<Data> m_data;
-    mutable qint64 m_loadedSize = -1;
-    mutable QDateTime m_loadedTime;
+    mutable Stamp m_loaded;
     bool m_ownerOnly = false;
 };
 

@@ -52,6 +52,12 @@ TEST(IniFile, ReadsSeeChangesOfOtherWriters)
     IniFile other(dir.file("a.ini"));
     other.writeString("S", "K", "22");
     EXPECT_EQ(ini.readInteger("S", "K", 0), 22);
+    // Writes of the same size within one tick of the file clock: only the
+    // replaced file tells them apart.
+    for (int value = 10; value < 40; ++value) {
+        ASSERT_TRUE(other.writeString("S", "K", QString::number(value)));
+        EXPECT_EQ(ini.readInteger("S", "K", 0), value);
+    }
 }
 
 TEST(IniFile, NumbersAndBooleans)
