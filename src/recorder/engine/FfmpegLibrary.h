@@ -22,8 +22,8 @@ namespace wc::engine {
 // FFmpeg is first needed rather than when the program starts. FFmpeg as a
 // distribution builds it drags in about a hundred libraries (video codecs,
 // network protocols, subtitle renderers) that take 20 MB of memory in every
-// process that links it; a catcher that copies an MP3 station never decodes
-// anything FFmpeg alone could, and so never loads it.
+// process that links it. A catcher recording MP3 stations has libmpg123 for
+// all it decodes, and so never loads FFmpeg.
 //
 // Threads: Load and Loaded from any thread; loading happens once.
 class FfmpegLibrary {

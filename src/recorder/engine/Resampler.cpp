@@ -1,4 +1,5 @@
 #include "recorder/engine/Resampler.h"
+
 #include "recorder/engine/FfmpegLibrary.h"
 
 namespace wc::engine {
