@@ -213,6 +213,11 @@ bool ListRemovableDrives(QStringList &list)
 
 void SetMainWindowAccess(MainWindowAccess access) { mainWindowAccess() = std::move(access); }
 
+QString QuoteForCommandLine(QString argument)
+{
+    return QLatin1Char('"') + argument.replace(QLatin1Char('"'), QStringLiteral("\"\"\"")) + QLatin1Char('"');
+}
+
 bool RunProgram(const QString &commandLine, bool /*hidden*/, bool wait)
 {
     QStringList arguments = QProcess::splitCommand(commandLine);

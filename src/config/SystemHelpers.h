@@ -73,6 +73,10 @@ void SetMainWindowAccess(MainWindowAccess access);
 // started program decides whether it shows a window.
 bool RunProgram(const QString &commandLine, bool hidden, bool wait);
 
+// One argument of such a command line, quoted so that it stays one whatever
+// it holds: blanks, and quotes (written three times inside the quotes).
+QString QuoteForCommandLine(QString argument);
+
 // Opens a document or folder with the desktop's default handler (xdg-open);
 // with parameters, file is taken as a program and started with them.
 bool OpenDocument(const QString &file, const QString &parameters = QString());

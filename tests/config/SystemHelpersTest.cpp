@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QThread>
 #include <QUrl>
@@ -72,6 +73,17 @@ TEST(SystemHelpers, RunProgramWaitsWithTheMainWindowDisabled)
     EXPECT_TRUE(QFile::exists(marker)) << "returned only after the program ended";
     EXPECT_EQ(states, QList<bool>({false, true}));
     SetMainWindowAccess({});
+}
+
+// Whatever a path holds, it reaches the program as one argument.
+TEST(SystemHelpers, QuotedArgumentsStayWhole)
+{
+    const QStringList arguments {QStringLiteral("/opt/Mp3 Cutter/cut"), QStringLiteral("Ärzte - \"Live\" \"\"x.mp3"),
+        QStringLiteral("a'b \\ c"), QStringLiteral("\"")};
+    QStringList quoted;
+    for (const QString &argument : arguments)
+        quoted.append(QuoteForCommandLine(argument));
+    EXPECT_EQ(QProcess::splitCommand(quoted.join(QLatin1Char(' '))), arguments);
 }
 
 TEST(SystemHelpers, NamesFoldersAndDrives)

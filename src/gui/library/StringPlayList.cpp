@@ -752,13 +752,10 @@ void TStringPlayList::RunCutter()
     ClickedLine();
     if (!m_playlist->Current() || !HasSettings() || !Settings().CutterExists())
         return;
-    // Quoted for the command line as RunProgram splits it: a quote inside
-    // a quoted argument is written three times.
-    const auto quoted = [](QString text) {
-        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"\"")) + QLatin1Char('"');
-    };
     setEnabled(false);
-    RunProgram(quoted(Settings().CutterFile()) + QLatin1Char(' ') + quoted(m_playlist->FullPath()), false, true);
+    RunProgram(
+        QuoteForCommandLine(Settings().CutterFile()) + QLatin1Char(' ') + QuoteForCommandLine(m_playlist->FullPath()),
+        false, true);
     m_playlist->RefreshAudioInfo();
     m_playlist->SetDuration(m_playlist->Duration());
     setEnabled(true);

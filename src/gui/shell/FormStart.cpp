@@ -628,7 +628,7 @@ bool TFormStart::QueryCancelRecording(const QString &) { return ConfirmCancelRec
 
 void TFormStart::OpenMusicFolder()
 {
-    RunProgram(QStringLiteral("xdg-open \"%1\"").arg(Settings().MusicDir()), false, false);
+    RunProgram(QStringLiteral("xdg-open ") + QuoteForCommandLine(Settings().MusicDir()), false, false);
 }
 
 void TFormStart::OpenSettingsDialog()
