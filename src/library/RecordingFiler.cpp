@@ -4,6 +4,7 @@
 #include "config/ZephraSettings.h"
 #include "library/PlayList.h"
 #include "library/PlayListRecordPlaylist.h"
+#include "library/TemporaryRecording.h"
 #include "metadata/MPEGaudio.h"
 
 #include <QFile>
@@ -49,8 +50,25 @@ RecordingFiler::Result RecordingFiler::File(const QString &recordedFile, Complet
     return completeness == Completeness::Whole ? FileWhole(result) : FilePartial(result);
 }
 
+QList<RecordingFiler::Leftover> RecordingFiler::FileLeftovers()
+{
+    QList<Leftover> filed;
+    for (const QString &recording : TemporaryRecordingsIn(Settings().MusicDir()))
+        filed.append({recording, File(recording, Completeness::Stopped)});
+    return filed;
+}
+
 RecordingFiler::Result RecordingFiler::FileWhole(Result result)
 {
+    // The wished name is taken only now that the song is whole and done;
+    // a file that took it meanwhile is never replaced.
+    if (const QString filed = FiledRecordingName(result.file); filed != result.file) {
+        if (!QFile::rename(result.file, filed)) {
+            result.outcome = Outcome::Refused;
+            return result;
+        }
+        result.file = filed;
+    }
     // A file the playlist refuses (it duplicates an entry) is left as it is:
     // neither it nor the matching entry is tagged or deleted on its account.
     if (!m_playlist->AddFile(result.file)) {
@@ -69,7 +87,7 @@ RecordingFiler::Result RecordingFiler::FileWhole(Result result)
 
 RecordingFiler::Result RecordingFiler::FilePartial(Result result)
 {
-    const QString partial = PartialFileName(result.file);
+    const QString partial = PartialFileName(FiledRecordingName(result.file));
     if (QFileInfo::exists(partial)) {
         TMPEGaudio &analyser = MPEGAnalyser();
         analyser.LoadFromFile(partial);

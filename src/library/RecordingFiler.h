@@ -4,6 +4,7 @@
 #include "library/SongCompleteness.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -17,7 +18,8 @@ namespace wc {
 // Only a whole recording keeps the wished name; a partial one is kept as
 // "<name> (partial)", marked in its comment, and replaced (file and entry)
 // by the whole one once that is filed. There is at most one partial file per
-// song: of two, the longer stays.
+// song: of two, the longer stays. A recording written under its temporary
+// name (TemporaryRecording.h) takes its filed name here, and not before.
 // The list keeps the name of the day it was prepared for, so songs recorded
 // after midnight still go to the list of the day the program started.
 // User-interface thread (it reads and writes files while the caller waits).
@@ -27,7 +29,8 @@ public:
         Kept,           // tagged and listed
         TagsFailed,     // listed, but its tags could not be written
         TooShort,       // not longer than MinDuration: deleted with its entry
-        Refused,        // the list refused the file (it duplicates an entry); left alone
+        Refused,        // the list refused the file (it duplicates an entry), or a whole
+                        // recording's name was taken meanwhile; left alone
         NoFile,         // nothing was recorded
         KeptPartial,    // partial: kept and listed under the partial name
         ShorterPartial, // partial, and not longer than the partial kept before: deleted
@@ -39,6 +42,10 @@ public:
         Completeness completeness = Completeness::Whole;
         QString replacedPartial; // a partial file deleted with its entry for this one
     };
+    struct Leftover {
+        QString recording; // the temporary file found
+        Result result;
+    };
 
     static const QString EncoderText;
 
@@ -49,7 +56,15 @@ public:
     // its file does not exist yet.
     void Prepare(const QDate &day);
     bool Save();
+    // recordedFile: the finished recording, under its temporary name or
+    // already under the name it is filed as.
     Result File(const QString &recordedFile, Completeness completeness = Completeness::Whole);
+    // Files every temporary recording in the music folder, which only an
+    // earlier run cut short can have left, as a stopped, partial recording:
+    // kept under the partial name and listed, or deleted when too short.
+    // The caller makes sure that no recording, of this process or another,
+    // is being written there now.
+    QList<Leftover> FileLeftovers();
 
     QString PlaylistName() const { return m_name; }
     QString PlaylistPath() const { return m_path; }

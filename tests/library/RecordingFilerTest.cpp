@@ -2,7 +2,9 @@
 #include "config/SettingsFixture.h"
 #include "library/Mp3Fixture.h"
 #include "library/PlayList.h"
+#include "library/TemporaryRecording.h"
 #include "metadata/ID3v2.h"
+#include "support/TempDir.h"
 
 #include <QDate>
 #include <QDir>
@@ -126,4 +128,82 @@ TEST_F(Filing, ThePartialReasonIsReadFromTheComment)
             EXPECT_EQ(reason, QString::fromUtf8(c.reason)) << c.comment;
         }
     }
+}
+
+// A recording is written under its temporary name and takes the name it is
+// filed under only at filing; nothing of it stays under the temporary name.
+TEST_F(Filing, ARecordingTakesItsNameOnlyWhenFiled)
+{
+    const QString partial = PartialFileName(whole());
+    const struct {
+        double seconds;
+        Completeness completeness;
+        Outcome outcome;
+        QString file; // where it ends up; empty: deleted
+    } cases[] = {
+        {30, Completeness::Whole, Outcome::Kept, whole()},
+        {30, Completeness::Stopped, Outcome::KeptPartial, partial},
+        {4, Completeness::Whole, Outcome::TooShort, QString()},
+        {4, Completeness::Dropped, Outcome::TooShort, QString()},
+    };
+    for (const auto &c : cases) {
+        const QString recording = test::WriteMp3(TemporaryRecordingName(whole()), c.seconds);
+        const RecordingFiler::Result result = filer.File(recording, c.completeness);
+        const std::string label = CompletenessText(c.completeness).toStdString() + " " + std::to_string(c.seconds);
+        EXPECT_EQ(result.outcome, c.outcome) << label;
+        EXPECT_FALSE(QFile::exists(recording)) << label;
+        EXPECT_EQ(listed(), c.file.isEmpty() ? QStringList() : QStringList {QFileInfo(c.file).fileName()}) << label;
+        EXPECT_EQ(QDir(music()).entryList(QDir::Files | QDir::Hidden),
+            c.file.isEmpty() ? QStringList() : QStringList {QFileInfo(c.file).fileName()})
+            << label;
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(result.file, c.file) << label;
+            QFile::remove(c.file);
+            filer.Playlist().SelectFile(c.file);
+            filer.Playlist().DeleteCurrent();
+            filer.Save();
+        }
+    }
+}
+
+// A whole recording never replaces a file that took its name meanwhile; it
+// is left where it is, to be filed as a leftover.
+TEST_F(Filing, AWholeRecordingLeavesAFileUnderItsNameAlone)
+{
+    QDir().mkpath(music());
+    QFile taken(whole());
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("the member's own");
+    taken.close();
+    const QString recording = test::WriteMp3(TemporaryRecordingName(whole()), 30);
+    EXPECT_EQ(filer.File(recording, Completeness::Whole).outcome, Outcome::Refused);
+    EXPECT_EQ(test::TempDir::read(whole()), "the member's own");
+    EXPECT_TRUE(QFile::exists(recording));
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+// What a run cut short left behind is filed on the next start as a stopped,
+// partial recording, or deleted when too short; the wished names stay free.
+TEST_F(Filing, LeftoversAreFiledAsStoppedPartialRecordings)
+{
+    const QString other = music() + "/Band - Other.MP3";
+    const QString kept = test::WriteMp3(TemporaryRecordingName(whole()), 30);
+    const QString tooShort = test::WriteMp3(TemporaryRecordingName(other), 4);
+    const QString unrelated = test::WriteMp3(music() + "/.Band - Hidden.MP3", 30);
+
+    const QList<RecordingFiler::Leftover> filed = filer.FileLeftovers();
+    ASSERT_EQ(filed.size(), 2); // in the order of their names
+    EXPECT_EQ(filed[0].recording, tooShort);
+    EXPECT_EQ(filed[0].result.outcome, Outcome::TooShort);
+    EXPECT_EQ(filed[1].recording, kept);
+    EXPECT_EQ(filed[1].result.outcome, Outcome::KeptPartial);
+    EXPECT_EQ(filed[1].result.file, PartialFileName(whole()));
+
+    EXPECT_EQ(listed(), QStringList {"Band - Song (partial).MP3"});
+    EXPECT_EQ(QDir(music()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({".Band - Hidden.MP3", "Band - Song (partial).MP3"}));
+    TID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(PartialFileName(whole())));
+    EXPECT_EQ(tag.Comment(), "partial: stopped");
+    EXPECT_TRUE(filer.FileLeftovers().isEmpty()) << "nothing twice";
 }
