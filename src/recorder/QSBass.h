@@ -179,12 +179,18 @@ public:
     // prepared signal. Null: the selected input device.
     std::function<std::unique_ptr<engine::ICaptureSource>()> CaptureFactory;
 
-    // Devices.
+    // Devices. Listing them, or choosing any but "No sound" (output 0),
+    // loads the sound card library; a player that only ever uses "No sound"
+    // never does.
     void OutputDevices(QStringList &list) const;
     void InputDevices(QStringList &list) const;
     QString OutputDeviceName() const;
     QString InputDeviceName() const;
+    // A device that is not there (any more) gives "No sound".
     bool SelectOutputDevice(int id);
+    // The output device of that name; without it the first real one, and
+    // "No sound" when there is none.
+    bool SelectOutputDeviceNamed(const QString &name);
     bool SelectInputDevice(int id);
     // The capture device on the output device's sound card (matched by the
     // card's name), else the default one; -1 when there is none.

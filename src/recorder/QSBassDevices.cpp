@@ -5,6 +5,8 @@
 #include "recorder/engine/EngineError.h"
 #include "recorder/engine/NullOutputDevice.h"
 
+#include <optional>
+
 namespace wc {
 
 using qsbass::kNotAvailable;
@@ -19,6 +21,18 @@ template<typename List> auto deviceWithIndex(const List &devices, int index) -> 
             return &device;
     }
     return nullptr;
+}
+
+// The output device with the given number. "No sound" is known without
+// asking the sound cards, so that a player using it loads no sound library.
+std::optional<engine::DeviceInfo> outputDevice(int index)
+{
+    if (index == 0)
+        return engine::NoSoundDevice();
+    const auto devices = engine::OutputDevices();
+    if (const auto *device = deviceWithIndex(devices, index))
+        return *device;
+    return std::nullopt;
 }
 
 } // namespace
@@ -41,7 +55,7 @@ void TQSBASSPlayer::InputDevices(QStringList &list) const
 
 QString TQSBASSPlayer::OutputDeviceName() const
 {
-    const auto *device = deviceWithIndex(engine::OutputDevices(), OutputDevice);
+    const auto device = outputDevice(OutputDevice);
     return device ? device->name : kNotAvailable;
 }
 
@@ -53,20 +67,26 @@ QString TQSBASSPlayer::InputDeviceName() const
 
 bool TQSBASSPlayer::SelectOutputDevice(int id)
 {
-    const auto devices = engine::OutputDevices();
-    if (!deviceWithIndex(devices, id)) {
-        // A device that went away: fall back to the first one.
-        if (id != 0 && !devices.isEmpty())
-            return SelectOutputDevice(devices.first().index);
-        ReportError(int(engine::EngineError::Device));
-        return false;
-    }
+    if (!outputDevice(id))
+        return SelectOutputDevice(0);
     if (OutputDevice != id) {
         OutputDevice = id;
         if (OnOutDeviceChange)
             OnOutDeviceChange(id, OutputDeviceName());
     }
     return true;
+}
+
+bool TQSBASSPlayer::SelectOutputDeviceNamed(const QString &name)
+{
+    if (name == engine::NoSoundDevice().name)
+        return SelectOutputDevice(0);
+    const auto devices = engine::OutputDevices();
+    for (const auto &device : devices) {
+        if (device.name == name)
+            return SelectOutputDevice(device.index);
+    }
+    return SelectOutputDevice(devices.size() > 1 ? devices.at(1).index : 0);
 }
 
 int TQSBASSPlayer::CaptureDeviceForOutput() const

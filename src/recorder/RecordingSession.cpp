@@ -314,14 +314,7 @@ bool RecordingSession::RecordsLiveStation() const
 // ---------------------------------------------------------------------------
 // Tuning and recording
 
-void RecordingSession::SelectOutputByName()
-{
-    QStringList names;
-    m_radio->Player().OutputDevices(names);
-    const int index = names.indexOf(Settings().RecDevice());
-    // Without that device the first real one; "no sound" when there is none.
-    m_radio->Player().SelectOutputDevice(index >= 0 ? index : (names.size() > 1 ? 1 : 0));
-}
+void RecordingSession::SelectOutputByName() { m_radio->Player().SelectOutputDeviceNamed(Settings().RecDevice()); }
 
 bool RecordingSession::SelectNextStation()
 {

@@ -1,5 +1,6 @@
 #include "recorder/QSBass.h"
 #include "recorder/engine/Decoder.h"
+#include "recorder/engine/EngineTestKit.h"
 #include "recorder/engine/SignalCaptureSource.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
@@ -125,6 +126,30 @@ TEST(QSBassSlots, StateMachineOfAFile)
             seen << state;
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
+}
+
+// A player on "No sound", chosen by number or by the name the settings keep
+// (a catcher, a stream copy), plays without loading the sound card library;
+// a name that asks for a real device looks at the cards.
+TEST(QSBassDevices, NoSoundLeavesTheSoundCardLibraryUnloaded)
+{
+    if (!test::RunningAlone()) {
+        EXPECT_TRUE(test::RunCurrentTestAlone());
+        return;
+    }
+    TempDir dir;
+    const QString song = dir.write("tone.mp3", toneMp3(440));
+    PlayerFixture fx;
+    EXPECT_TRUE(fx.player.SelectOutputDeviceNamed(QStringLiteral("No sound")));
+    EXPECT_EQ(fx.player.OutputDevice, 0);
+    EXPECT_EQ(fx.player.OutputDeviceName(), QStringLiteral("No sound"));
+    ASSERT_TRUE(fx.player.Open(song)) << fx.errors.join('\n').toStdString();
+    fx.player.Play();
+    ASSERT_TRUE(WaitUntil([&] { return fx.player.Slot(1).Status == csClose; }));
+    EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
+    EXPECT_FALSE(test::LibraryMapped("libportaudio"));
+    fx.player.SelectOutputDeviceNamed(QStringLiteral("A card this machine has not"));
+    EXPECT_TRUE(test::LibraryMapped("libportaudio"));
 }
 
 TEST(QSBassSlots, TenSlotsAndFilesThatCannotBePlayed)

@@ -10,9 +10,11 @@
 
 namespace wc::engine {
 
+DeviceInfo NoSoundDevice() { return {0, QStringLiteral("No sound")}; }
+
 QList<DeviceInfo> OutputDevices()
 {
-    QList<DeviceInfo> devices {{0, QStringLiteral("No sound")}};
+    QList<DeviceInfo> devices {NoSoundDevice()};
     const QList<PortAudioDevice> pa = PortAudioDevices(PortAudioDirection::Output);
     for (int i = 0; i < pa.size(); ++i)
         devices.append({i + 1, pa[i].name});

@@ -15,10 +15,14 @@
 // in PortAudio's order, separately from the outputs. Any thread.
 namespace wc::engine {
 
+// Looks at the sound cards: loads PortAudio on the first call.
 QList<DeviceInfo> OutputDevices();
 
-// Index 0 gives a paced NullOutputDevice. A bad index gives null with
-// LastError Device.
+// Output device 0, known without a look at any sound card.
+DeviceInfo NoSoundDevice();
+
+// Index 0 gives a paced NullOutputDevice, and loads no sound library. A bad
+// index gives null with LastError Device.
 std::unique_ptr<IOutputDevice> CreateOutputDevice(int index);
 
 // PortAudio's input devices, index 0 upward. ALSA offers no per-line input

@@ -1,9 +1,8 @@
 #include "recorder/engine/PortAudioCaptureSource.h"
 
 #include "recorder/engine/EngineError.h"
+#include "recorder/engine/PortAudioLibrary.h"
 #include "recorder/engine/PortAudioSystem.h"
-
-#include <portaudio.h>
 
 #include <vector>
 
@@ -24,7 +23,7 @@ bool PortAudioCaptureSource::Start(int sampleRate, int channels, int periodMs, C
         SetLastError(EngineError::Init, QStringLiteral("PortAudio did not start"));
         return false;
     }
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(m_paIndex);
+    const PaDeviceInfo *info = pa::Pa_GetDeviceInfo(m_paIndex);
     if (!info || info->maxInputChannels <= 0) {
         SetLastError(EngineError::Device, QStringLiteral("%1 is no input").arg(m_name));
         return false;
@@ -35,16 +34,16 @@ bool PortAudioCaptureSource::Start(int sampleRate, int channels, int periodMs, C
     params.sampleFormat = paFloat32;
     params.suggestedLatency = info->defaultHighInputLatency;
     PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(
+    PaError err = pa::Pa_OpenStream(
         &stream, &params, nullptr, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
     if (err == paNoError) {
-        err = Pa_StartStream(stream);
+        err = pa::Pa_StartStream(stream);
         if (err != paNoError)
-            Pa_CloseStream(stream);
+            pa::Pa_CloseStream(stream);
     }
     if (err != paNoError) {
         SetLastError(
-            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(pa::Pa_GetErrorText(err))));
         return false;
     }
     m_stream = stream;
@@ -53,7 +52,7 @@ bool PortAudioCaptureSource::Start(int sampleRate, int channels, int periodMs, C
     m_thread = std::thread([this, stream, channels, periodFrames, callback = std::move(callback)] {
         std::vector<float> buffer(size_t(periodFrames) * channels);
         while (!m_stop.load()) {
-            const PaError readErr = Pa_ReadStream(stream, buffer.data(), periodFrames);
+            const PaError readErr = pa::Pa_ReadStream(stream, buffer.data(), periodFrames);
             // An overflow lost some input, but what we got is still good.
             if (readErr != paNoError && readErr != paInputOverflowed)
                 break;
@@ -70,8 +69,8 @@ void PortAudioCaptureSource::Stop()
     if (m_thread.joinable())
         m_thread.join();
     if (m_stream) {
-        Pa_StopStream(m_stream);
-        Pa_CloseStream(m_stream);
+        pa::Pa_StopStream(m_stream);
+        pa::Pa_CloseStream(m_stream);
         m_stream = nullptr;
     }
 }

@@ -1,9 +1,8 @@
 #include "recorder/engine/PortAudioOutputDevice.h"
 
 #include "recorder/engine/EngineError.h"
+#include "recorder/engine/PortAudioLibrary.h"
 #include "recorder/engine/PortAudioSystem.h"
-
-#include <portaudio.h>
 
 namespace wc::engine {
 
@@ -22,7 +21,7 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
         SetLastError(EngineError::Init, QStringLiteral("PortAudio did not start"));
         return false;
     }
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(m_paIndex);
+    const PaDeviceInfo *info = pa::Pa_GetDeviceInfo(m_paIndex);
     if (!info || info->maxOutputChannels < channels) {
         SetLastError(EngineError::Device, QStringLiteral("%1 cannot play %2 channels").arg(m_name).arg(channels));
         return false;
@@ -35,16 +34,16 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
     // level meter lags by as much, which nobody notices at 50 ms ticks.
     params.suggestedLatency = info->defaultHighOutputLatency;
     PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(
+    PaError err = pa::Pa_OpenStream(
         &stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
     if (err == paNoError) {
-        err = Pa_StartStream(stream);
+        err = pa::Pa_StartStream(stream);
         if (err != paNoError)
-            Pa_CloseStream(stream);
+            pa::Pa_CloseStream(stream);
     }
     if (err != paNoError) {
         SetLastError(
-            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(pa::Pa_GetErrorText(err))));
         return false;
     }
     m_stream = stream;
@@ -57,11 +56,11 @@ bool PortAudioOutputDevice::Write(const float *interleaved, int frames)
         SetLastError(EngineError::Init, QStringLiteral("output not open"));
         return false;
     }
-    const PaError err = Pa_WriteStream(m_stream, interleaved, frames);
+    const PaError err = pa::Pa_WriteStream(m_stream, interleaved, frames);
     // An underflow only means we were late once; the audio still plays.
     if (err != paNoError && err != paOutputUnderflowed) {
         SetLastError(
-            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(Pa_GetErrorText(err))));
+            EngineError::Device, QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(pa::Pa_GetErrorText(err))));
         return false;
     }
     return true;
@@ -71,8 +70,8 @@ void PortAudioOutputDevice::Close()
 {
     if (!m_stream)
         return;
-    Pa_StopStream(m_stream);
-    Pa_CloseStream(m_stream);
+    pa::Pa_StopStream(m_stream);
+    pa::Pa_CloseStream(m_stream);
     m_stream = nullptr;
 }
 

@@ -14,10 +14,11 @@ struct PortAudioDevice {
     double defaultRate = 0;
 };
 
-// PortAudio is initialised once per process, on first use, and stays so until
-// the process ends (terminating it while a stream may still be open elsewhere
-// is not worth the saving). False when PortAudio could not start; then there
-// are simply no PortAudio devices. Thread-safe.
+// PortAudio is loaded and initialised once per process, on first use, and
+// stays so until the process ends (terminating it while a stream may still be
+// open elsewhere is not worth the saving). Nothing but this loads it. False
+// when PortAudio is not installed or could not start; then there are simply
+// no PortAudio devices. Thread-safe.
 bool EnsurePortAudio();
 
 // The devices PortAudio offers for one direction, in PortAudio's order.

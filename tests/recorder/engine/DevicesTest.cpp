@@ -3,6 +3,12 @@
 #include "recorder/engine/NullOutputDevice.h"
 #include "recorder/engine/SignalCaptureSource.h"
 
+#include "EngineTestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +16,9 @@
 #include <vector>
 
 using namespace wc::engine;
+using wc::test::LibraryMapped;
+using wc::test::RunCurrentTestAlone;
+using wc::test::RunningAlone;
 
 TEST(OutputDevices, FirstIsNoSoundAndIndicesAreDense)
 {
@@ -29,6 +38,56 @@ TEST(OutputDevices, BadIndexGivesNullWithDeviceError)
         EXPECT_EQ(CreateOutputDevice(index), nullptr) << index;
         EXPECT_EQ(LastError(), EngineError::Device) << index;
     }
+}
+
+// A recorder that plays to "No sound" never needs PortAudio, nor ALSA's
+// plugins, JACK and Berkeley DB behind it; only a look at the sound cards
+// loads it.
+TEST(OutputDevices, NoSoundNeedsNoSoundCardLibrary)
+{
+    if (!RunningAlone()) {
+        EXPECT_TRUE(RunCurrentTestAlone());
+        return;
+    }
+    ASSERT_FALSE(LibraryMapped("libportaudio"));
+    EXPECT_EQ(NoSoundDevice().index, 0);
+    auto device = CreateOutputDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->Open(44100, 2));
+    const std::vector<float> block(441 * 2, 0.25f);
+    EXPECT_TRUE(device->Write(block.data(), 441));
+    device->Close();
+    EXPECT_FALSE(LibraryMapped("libportaudio"));
+    // The check sees the library once it is there (it is installed wherever
+    // this builds).
+    EXPECT_EQ(OutputDevices().first().name, NoSoundDevice().name);
+    EXPECT_TRUE(LibraryMapped("libportaudio"));
+}
+
+// A machine without PortAudio (or with a broken one) still records and plays
+// to "No sound", and offers nothing else.
+TEST(OutputDevices, WithoutTheLibraryOnlyNoSoundIsOffered)
+{
+    if (!RunningAlone()) {
+        QTemporaryDir dir;
+        QFile broken(dir.filePath(QStringLiteral("libportaudio.so.2")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.close();
+        EXPECT_TRUE(RunCurrentTestAlone({QStringLiteral("LD_LIBRARY_PATH=") + dir.path()}));
+        return;
+    }
+    const QList<DeviceInfo> devices = OutputDevices();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.first().name, NoSoundDevice().name);
+    EXPECT_EQ(LastError(), EngineError::Init);
+    EXPECT_TRUE(LastErrorDetail().contains(QStringLiteral("libportaudio"))) << LastErrorDetail().toStdString();
+    EXPECT_TRUE(CaptureDevices().isEmpty());
+    ClearLastError();
+    EXPECT_EQ(CreateOutputDevice(1), nullptr);
+    EXPECT_EQ(LastError(), EngineError::Device);
+    auto device = CreateOutputDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->Open(44100, 2));
 }
 
 TEST(NullOutputDevice, PacedTakesAsLongAsTheAudioLasts)

@@ -2,11 +2,15 @@
 
 #include "support/Signals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -208,6 +212,43 @@ int RunProgram(const QString &program, const QStringList &arguments, const QStri
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+constexpr char kAloneVariable[] = "WC_TEST_RUNNING_ALONE";
+} // namespace
+
+bool RunCurrentTestAlone(const QStringList &environment)
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return false;
+    QStringList added = environment;
+    added << QStringLiteral("%1=1").arg(QLatin1String(kAloneVariable));
+    for (const QString &variable : added)
+        qputenv(variable.section(QLatin1Char('='), 0, 0).toUtf8(), variable.section(QLatin1Char('='), 1).toUtf8());
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("output.txt"));
+    const int code = RunProgram(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))},
+        {}, output);
+    for (const QString &variable : added)
+        qunsetenv(variable.section(QLatin1Char('='), 0, 0).toUtf8());
+    if (code != 0) {
+        QFile file(output);
+        if (file.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", file.readAll().constData());
+    }
+    return code == 0;
+}
+
+bool RunningAlone() { return qEnvironmentVariableIsSet(kAloneVariable); }
+
+bool LibraryMapped(const QByteArray &name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains('/' + name);
 }
 
 QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps)

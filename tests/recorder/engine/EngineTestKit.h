@@ -103,6 +103,19 @@ quint16 ClosedPort();
 int RunProgram(const QString &program, const QStringList &arguments, const QString &inputFile = {},
     const QString &outputFile = {}, const QString &workingFolder = {});
 
+// Checks of what a process has loaded must not see what other tests of the
+// same program loaded before them. Such a test runs itself again, alone in a
+// new process of its program (RunCurrentTestAlone, with the variables of
+// `environment`, "NAME=value", added), and makes its checks there
+// (RunningAlone). True when that process passed; its output is printed when
+// it did not.
+bool RunCurrentTestAlone(const QStringList &environment = {});
+bool RunningAlone();
+
+// Whether a shared library whose file name begins with `name` is mapped into
+// this process.
+bool LibraryMapped(const QByteArray &name);
+
 // Constant bit rate MP3 of the PCM, encoded by lame the way
 // support/Signals.h's EncodeMp3 does it, but through RunProgram.
 QByteArray Mp3(const std::vector<float> &pcm, int rate, int channels, int kbps);
