@@ -1,14 +1,10 @@
 #include "platform/SecretServiceStore.h"
 
+#include "platform/SecretServiceLibrary.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
-
-// GLib names a struct member after Qt's keyword macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
 
 namespace wc {
 
@@ -36,14 +32,15 @@ struct Attributes {
         , kind(key.kind.toUtf8())
         , address(key.address.toUtf8())
         , user(key.user.toUtf8())
-        , table(g_hash_table_new(g_str_hash, g_str_equal))
+        , table(libsecret::g_hash_table_new(
+              SecretServiceLibrary::Functions().strHash, SecretServiceLibrary::Functions().strEqual))
     {
-        g_hash_table_insert(table, const_cast<char *>("application"), this->application.data());
-        g_hash_table_insert(table, const_cast<char *>("kind"), kind.data());
-        g_hash_table_insert(table, const_cast<char *>("address"), address.data());
-        g_hash_table_insert(table, const_cast<char *>("user"), user.data());
+        libsecret::g_hash_table_insert(table, const_cast<char *>("application"), this->application.data());
+        libsecret::g_hash_table_insert(table, const_cast<char *>("kind"), kind.data());
+        libsecret::g_hash_table_insert(table, const_cast<char *>("address"), address.data());
+        libsecret::g_hash_table_insert(table, const_cast<char *>("user"), user.data());
     }
-    ~Attributes() { g_hash_table_unref(table); }
+    ~Attributes() { libsecret::g_hash_table_unref(table); }
     Attributes(const Attributes &) = delete;
     Attributes &operator=(const Attributes &) = delete;
 
@@ -64,7 +61,7 @@ bool SessionBusExists()
 void Forget(GError *&error)
 {
     if (error)
-        g_error_free(error);
+        libsecret::g_error_free(error);
     error = nullptr;
 }
 
@@ -80,22 +77,23 @@ bool SecretServiceStore::Available()
     if (m_available)
         return *m_available;
     m_available = false;
-    if (qEnvironmentVariable("WC_KEYRING") == QLatin1String("off") || !SessionBusExists())
+    if (qEnvironmentVariable("WC_KEYRING") == QLatin1String("off") || !SessionBusExists()
+        || !SecretServiceLibrary::Load())
         return false;
     GError *error = nullptr;
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService *service = libsecret::secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (!service) {
         Forget(error);
         return false;
     }
     // Connected; a lookup tells whether a keyring daemon really answers.
     Attributes probe(m_application, {QStringLiteral("probe"), QString(), QString()});
-    SecretValue *found = secret_service_lookup_sync(service, Schema(), probe.table, nullptr, &error);
+    SecretValue *found = libsecret::secret_service_lookup_sync(service, Schema(), probe.table, nullptr, &error);
     const bool answered = error == nullptr;
     Forget(error);
     if (found)
-        secret_value_unref(found);
-    g_object_unref(service);
+        libsecret::secret_value_unref(found);
+    libsecret::g_object_unref(service);
     m_available = answered;
     return answered;
 }
@@ -106,7 +104,7 @@ std::optional<QString> SecretServiceStore::Lookup(const SecretKey &key)
         return std::nullopt;
     Attributes attributes(m_application, key);
     GError *error = nullptr;
-    gchar *found = secret_password_lookupv_sync(Schema(), attributes.table, nullptr, &error);
+    gchar *found = libsecret::secret_password_lookupv_sync(Schema(), attributes.table, nullptr, &error);
     if (error) {
         Forget(error);
         return std::nullopt;
@@ -114,7 +112,7 @@ std::optional<QString> SecretServiceStore::Lookup(const SecretKey &key)
     QString password;
     if (found) {
         password = QString::fromUtf8(found);
-        secret_password_free(found);
+        libsecret::secret_password_free(found);
     }
     return password;
 }
@@ -127,8 +125,8 @@ bool SecretServiceStore::Store(const SecretKey &key, const QString &label, const
     const QByteArray labelBytes = label.toUtf8();
     QByteArray secret = password.toUtf8();
     GError *error = nullptr;
-    const gboolean stored = secret_password_storev_sync(Schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-        labelBytes.constData(), secret.constData(), nullptr, &error);
+    const gboolean stored = libsecret::secret_password_storev_sync(Schema(), attributes.table,
+        SECRET_COLLECTION_DEFAULT, labelBytes.constData(), secret.constData(), nullptr, &error);
     secret.fill('\0');
     Forget(error);
     if (!stored)
@@ -144,7 +142,7 @@ bool SecretServiceStore::Remove(const SecretKey &key)
         return false;
     Attributes attributes(m_application, key);
     GError *error = nullptr;
-    secret_password_clearv_sync(Schema(), attributes.table, nullptr, &error);
+    libsecret::secret_password_clearv_sync(Schema(), attributes.table, nullptr, &error);
     const bool failed = error != nullptr;
     Forget(error);
     if (failed)

@@ -8,6 +8,7 @@ namespace wc {
 // (libsecret): one item per password, labelled with the program's name and
 // found by its kind, address and user. Without a session bus, or when no
 // keyring answers on it, the store is not available and nothing waits.
+// libsecret is loaded only when a session bus is there to ask.
 class SecretServiceStore final : public ISecretStore {
 public:
     explicit SecretServiceStore(QString application);
