@@ -149,6 +149,10 @@ public:
     QString EncoderOptions;
     QString RecordPath;
     QString RecordName;
+    // Where a recording (encoded or copied) is written while it lasts, given
+    // the file it is named for; unset, that file itself. The owner moves it
+    // to its name once the song is done.
+    std::function<QString(const QString &file)> WorkingFile;
     QString EncoderExt = QStringLiteral("MP3");
     QString EncoderOutput;
     QString CopyPath;

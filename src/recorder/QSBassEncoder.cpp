@@ -81,6 +81,10 @@ bool TQSBASSPlayer::StartEncoder(int slot)
     const qsizetype lastQuote = command.lastIndexOf(QLatin1Char('"'));
     const qsizetype firstQuote = lastQuote > 0 ? command.lastIndexOf(QLatin1Char('"'), lastQuote - 1) : -1;
     EncoderOutput = firstQuote >= 0 ? command.mid(firstQuote + 1, lastQuote - firstQuote - 1) : QString();
+    if (WorkingFile && !EncoderOutput.isEmpty() && !arguments.isEmpty() && arguments.last() == EncoderOutput) {
+        EncoderOutput = WorkingFile(EncoderOutput);
+        arguments.last() = EncoderOutput;
+    }
     // The samples fed must be what the command line says: "-x" swaps the
     // bytes, "-s" gives the rate in kHz.
     const bool bigEndian = arguments.contains(QStringLiteral("-x"));

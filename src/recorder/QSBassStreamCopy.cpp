@@ -29,6 +29,8 @@ void TQSBASSPlayer::CopyTitleChanged(const QString &title)
     if (!doEncode)
         CurrentTitle.clear();
     CopyFile = path + QLatin1Char('/') + name + CopyExt;
+    if (WorkingFile)
+        CopyFile = WorkingFile(CopyFile);
     CopyState = 1;
     if (!CurrentTitle.isEmpty() && OnRecorderChange)
         OnRecorderChange(CurrentChannel, rsRecording);

@@ -2,6 +2,7 @@
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
+#include "library/TemporaryRecording.h"
 #include "metadata/MPEGCut.h"
 #include "metadata/Normalise.h"
 #include "platform/EventWait.h"
@@ -45,6 +46,9 @@ RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *
     m_radio->Player().SetProgramDir(Settings().ProgramDir());
     if (!Settings().LameProgram().isEmpty())
         m_radio->Player().EncoderProgram = Settings().LameProgram();
+    // A recording cut short (killed, or the machine went down) must not
+    // stand under its song's name, where it would pass for the whole song.
+    m_radio->Player().WorkingFile = TemporaryRecordingName;
     // A station that does not get going in time must not hold the cycle.
     m_radio->Player().OpenTimeoutMs = Settings().OpenTimeout() * 1000;
     AttachRadio();
@@ -119,16 +123,18 @@ void RecordingSession::NameSong(QString &path, QString &name, bool &doEncode)
     path = musicFolder();
     const QString candidate
         = m_namingWish ? TargetFile(m_wishArtist, m_wishTitle) : TargetFile(m_artistText, m_titleText);
-    if (QFileInfo::exists(candidate)) {
+    if (QFileInfo::exists(candidate) || QFileInfo::exists(TemporaryRecordingName(candidate))) {
         m_recordFile.clear();
         doEncode = false;
         return;
     }
     // A name that exists is never reused (see above), so nothing is
-    // overwritten; the stem is already cut to the file system's limit.
+    // overwritten; the stem is already cut to the file system's limit. The
+    // player writes under the temporary name until the song is filed.
     const QString stem = QFileInfo(candidate).completeBaseName();
     name = stem;
-    m_recordFile = path + QLatin1Char('/') + stem + QLatin1Char('.') + m_radio->Player().EncoderExt;
+    m_recordFile
+        = TemporaryRecordingName(path + QLatin1Char('/') + stem + QLatin1Char('.') + m_radio->Player().EncoderExt);
 }
 
 // ---------------------------------------------------------------------------

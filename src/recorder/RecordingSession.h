@@ -62,6 +62,8 @@ public:
     void SetTitleLessStations(const QSet<QString> &urls) { m_titleLess = urls; }
     TQSStreamRadio &Radio() { return *m_radio; }
     TAudioMixer &Mixer() { return *m_mixer; }
+    // The recording under way, under its temporary name (TemporaryRecording.h):
+    // it takes its song's name only when it is filed.
     QString RecordFile() const { return m_recordFile; }
     int KnownDuration() const { return m_knownDuration; }
     // Whether a station of ours plays (or is being connected).

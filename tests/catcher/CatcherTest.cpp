@@ -8,6 +8,7 @@
 #include "config/SettingsFixture.h"
 #include "library/PlayList.h"
 #include "library/SongCompleteness.h"
+#include "library/TemporaryRecording.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
 #include "metadata/Normalise.h"
@@ -130,8 +131,9 @@ TEST_F(CatcherFlow, SignsInRecordsTheWishedSongAndFilesIt)
     EXPECT_FALSE(catcher->WishListEmpty()) << "the wish list page was read with the sign-in's cookie";
     tick();
     ASSERT_TRUE(WaitUntil([this] { return !catcher->Session().RecordFile().isEmpty(); }, 10000));
-    EXPECT_EQ(catcher->Session().RecordFile(), songFile());
+    EXPECT_EQ(catcher->Session().RecordFile(), TemporaryRecordingName(songFile()));
     ASSERT_TRUE(waitForFiling(1));
+    EXPECT_FALSE(QFile::exists(TemporaryRecordingName(songFile())));
     EXPECT_EQ(filed,
         QStringList {
             QStringLiteral("%1:%2").arg(int(RecordingFiler::Outcome::Kept)).arg(QFileInfo(songFile()).fileName())});

@@ -4,6 +4,7 @@
 
 #include "recorder/RecordingSession.h"
 #include "config/SettingsFixture.h"
+#include "library/TemporaryRecording.h"
 #include "metadata/MPEGaudio.h"
 #include "recorder/NullMixer.h"
 #include "support/Signals.h"
@@ -11,6 +12,7 @@
 #include "support/TestRadioServer.h"
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -72,13 +74,16 @@ protected:
 
 } // namespace
 
-TEST_F(RecordingSessionTest, APlaylistStationIsRecordedFromTheStartUnderTheWishedName)
+TEST_F(RecordingSessionTest, APlaylistStationIsRecordedFromTheStartForTheWishedName)
 {
     tuneInThroughAPlaylist(4);
-    ASSERT_TRUE(test::WaitUntil([this] { return done; }, 20000));
     const QString target = RecordingSession::TargetFile("Wish Band", "Alpha");
-    EXPECT_EQ(started, target) << "the encoder records once the resolved stream plays";
-    ASSERT_EQ(recorded, target);
+    ASSERT_TRUE(test::WaitUntil([this] { return !started.isEmpty(); }, 10000));
+    EXPECT_EQ(started, TemporaryRecordingName(target)) << "the encoder records once the resolved stream plays";
+    EXPECT_TRUE(QFileInfo::exists(started));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "a recording under way never stands under the wished name";
+    ASSERT_TRUE(test::WaitUntil([this] { return done; }, 20000));
+    ASSERT_EQ(recorded, TemporaryRecordingName(target)) << "it takes the name when it is filed";
     TMPEGaudio mpeg;
     ASSERT_TRUE(mpeg.LoadFromFile(recorded));
     EXPECT_GT(mpeg.Duration(), 3.3) << "the song playing at tune-in is all there";
@@ -93,6 +98,38 @@ TEST_F(RecordingSessionTest, TheLongestRecordingEndsItOnThePlaylistRouteToo)
     session->Radio().TimerTick();
     ASSERT_TRUE(done) << "ended by the longest recording";
     EXPECT_FALSE(session->Radio().Busy());
+}
+
+// Only a filed song makes a station's song exist: a recording under way
+// (or cut short) does not, so it never blocks its wish.
+TEST_F(RecordingSessionTest, TheSkipTestSeesFiledSongsOnly)
+{
+    const QString target = RecordingSession::TargetFile("Wish Band", "Alpha");
+    const struct {
+        QString file;
+        bool skipped;
+    } cases[] = {
+        {target, true},
+        {TemporaryRecordingName(target), false},
+        {PartialFileName(target), false},
+    };
+    for (const auto &c : cases) {
+        QDir().mkpath(QFileInfo(c.file).path());
+        QFile there(c.file);
+        ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+        there.close();
+        QStringList exists;
+        const QMetaObject::Connection told = QObject::connect(
+            session.get(), &RecordingSession::songExists, [&exists](const QString &file) { exists << file; });
+        session->Stations().Clear();
+        session->Stations().Add("Alpha", "Wish Band", radio.Url("/missing"));
+        session->Stations().Select(0);
+        const RecordingSession::TuneResult result = session->TuneCurrent();
+        EXPECT_EQ(result == RecordingSession::TuneResult::AllExist, c.skipped) << c.file.toStdString();
+        EXPECT_EQ(exists, c.skipped ? QStringList {target} : QStringList()) << c.file.toStdString();
+        QObject::disconnect(told);
+        QFile::remove(c.file);
+    }
 }
 
 TEST_F(RecordingSessionTest, AStationThatCannotBeOpenedIsToldNotSkippedSilently)

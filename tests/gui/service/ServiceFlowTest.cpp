@@ -4,6 +4,7 @@
 
 #include "gui/service/ServiceFlowFixture.h"
 #include "library/SongCompleteness.h"
+#include "library/TemporaryRecording.h"
 
 #include <QPushButton>
 
@@ -23,7 +24,7 @@ TEST_F(ServiceFlow, SignsInRecordsTheWishedSongAndFilesIt)
     // The wish list page was read with the sign-in's cookie.
     EXPECT_FALSE(form->Catcher().WishListEmpty());
     ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000)) << "the station is recorded";
-    EXPECT_EQ(frame()->RecordFile(), songFile());
+    EXPECT_EQ(frame()->RecordFile(), TemporaryRecordingName(songFile())) << "the wished name only once filed";
     ASSERT_TRUE(waitForRecordingToEnd());
     ASSERT_TRUE(WaitUntil([this] { return !playlistFiles().isEmpty(); }, 5000));
 
@@ -75,6 +76,7 @@ TEST_F(ServiceFlow, ASongNotLongerThanTheMinimumIsDeletedWithItsEntry)
     ASSERT_TRUE(waitForRecordingToEnd());
     WaitUntil([this] { return !QFile::exists(songFile()); }, 5000);
     EXPECT_FALSE(QFile::exists(songFile()));
+    EXPECT_FALSE(QFile::exists(TemporaryRecordingName(songFile()))) << "nothing left to be filed again";
     EXPECT_TRUE(playlistFiles().isEmpty());
 }
 
