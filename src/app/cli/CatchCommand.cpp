@@ -3,6 +3,7 @@
 #include "app/cli/CliSupport.h"
 #include "catcher/Catcher.h"
 #include "config/ZephraSettings.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -10,38 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace wc::cli {
 
 namespace {
 
 constexpr int kCycleMs = 30000;
-
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler may
-// only write a byte.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool installSignalPipe()
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // One line per event: "event: text" or a JSON object.
 class EventPrinter {
@@ -213,7 +191,8 @@ int CatchCommand(const QStringList &args)
         printer.Error(QStringLiteral("the MP3 encoder lame is not installed"));
         return ExitFailure;
     }
-    if (!installSignalPipe()) {
+    StopSignals stopSignals;
+    if (!stopSignals.Watch()) {
         printer.Error(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
         return ExitFailure;
     }
@@ -234,19 +213,18 @@ int CatchCommand(const QStringList &args)
 
     QEventLoop loop;
     int exitCode = 0;
-    const auto stop = [&catcher, &loop, &printer](const QString &why) {
+    bool stopping = false;
+    const auto stop = [&catcher, &loop, &printer, &stopping](const QString &why) {
+        // Filing runs the event loop: a second signal may arrive meanwhile.
+        if (std::exchange(stopping, true))
+            return;
         printer.Print(QStringLiteral("stopped"), why, {{QStringLiteral("reason"), why}});
         // What records now is finished and filed as a stopped recording:
         // kept or deleted by the minimum length, never left unfiled.
         catcher.FinishNow();
         loop.quit();
     };
-    QSocketNotifier signalWatch(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalWatch, &QSocketNotifier::activated, &loop, [&] {
-        char byte = 0;
-        while (::read(g_signalPipe[0], &byte, 1) > 0) { }
-        stop(QStringLiteral("signal"));
-    });
+    QObject::connect(&stopSignals, &StopSignals::received, &loop, [&] { stop(QStringLiteral("signal")); });
     // The session may run out: sign in again with the stored member.
     QObject::connect(&catcher, &Catcher::loginRequested, &loop, [&] {
         if (catcher.SignIn(member, Settings().LoginPassword())) {
