@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 
 namespace wc {
 
@@ -121,6 +122,12 @@ TBassBitrateType RecordingSession::BitrateFor(int kbps)
 void RecordingSession::NameSong(QString &path, QString &name, bool &doEncode)
 {
     path = musicFolder();
+    // A song the stream copy or the line recorder begins was heard beginning
+    // only when a title change after tune-in began it (the title sent on
+    // tune-in names what already plays), or sound after quiet.
+    if (!m_namingWish)
+        m_songBeganLate = Settings().VirtualDevice() ? m_titlesSinceTuneIn <= 1
+                                                     : m_sinceRecordingStart.elapsed() < LineLateMs;
     const QString candidate
         = m_namingWish ? TargetFile(m_wishArtist, m_wishTitle) : TargetFile(m_artistText, m_titleText);
     if (QFileInfo::exists(candidate) || QFileInfo::exists(TemporaryRecordingName(candidate))) {
@@ -252,7 +259,7 @@ void RecordingSession::AttachPlayer()
         = [this](int, QString &path, QString &name, bool &doEncode) { NameSong(path, name, doEncode); };
     player.OnRecorderEndSong = [this](int, const QString &file) {
         m_recordFile = file;
-        FinishSong();
+        FinishSong(m_songBeganLate ? Completeness::TunedInLate : Completeness::Whole);
     };
 }
 
@@ -302,6 +309,11 @@ void RecordingSession::DurationChanged(int seconds)
     }
     if (RecordsLiveStation()) {
         const double now = RecordingClock();
+        if (m_boundaries.TuneInUnjudged() && now >= SongBoundaries::TuneInJudgeSeconds) {
+            JudgeTuneIn();
+            if (!m_tuned)
+                return; // left for another wish
+        }
         if (m_boundaries.ShouldFinish(now))
             FinishSong(m_boundaries.MaxLengthReached(now) ? Completeness::TooLong : Completeness::Whole);
         return;
@@ -423,6 +435,7 @@ void RecordingSession::StartRecording()
         player.SelectInputLine(Settings().LineInput());
         m_mixer->SetDevice(player.OutputDevice);
         player.SilenceLimit = Settings().Stillness();
+        m_sinceRecordingStart.start();
         player.StartLineRecording(false);
     }
     player.Play();
@@ -458,10 +471,72 @@ void RecordingSession::ApplySongBoundaries(double length)
     // recorded audio around the mark.
     const QString file = m_recordFile;
     const double window = Settings().CutSearchSeconds();
-    const auto audioChange = [file, window](double mark) { return SongChangeFinder::FindInFile(file, mark, window); };
-    if (const auto kept = m_boundaries.KeptPart(length, audioChange);
-        kept && (kept->from > 0.05 || kept->to < length - 0.05))
+    const auto audioChange
+        = [file, window](double mark) { return SongChangeFinder::BestChangeInFile(file, mark, window); };
+    const auto kept = m_boundaries.KeptPart(length, audioChange);
+    if (!kept)
+        return;
+    emit songCutNote(QStringLiteral("%1 - %2: kept %3 s to %4 s of %5 s; start: %6; end: %7")
+                         .arg(m_wishArtist, m_wishTitle)
+                         .arg(kept->from, 0, 'f', 2)
+                         .arg(kept->to, 0, 'f', 2)
+                         .arg(length, 0, 'f', 2)
+                         .arg(kept->startHow, kept->endHow));
+    if (kept->from > 0.05 || kept->to < length - 0.05)
         CutMpegAudio(m_recordFile, kept->from, kept->to);
+}
+
+// The station named the wished song on tune-in: the first seconds of audio
+// tell whether it was announced early (a gap or a change of song in them)
+// or was already playing.
+void RecordingSession::JudgeTuneIn()
+{
+    constexpr double kLatestStart = 6.5; // announced up to a few seconds early, plus connecting
+    const double mark = kLatestStart / 2;
+    QString how;
+    const bool beganAfter
+        = m_boundaries.JudgeTuneIn(SongChangeFinder::BestChangeInFile(m_recordFile, mark, kLatestStart / 2), &how);
+    emit songCutNote(QStringLiteral("%1 - %2 named on tune-in: %3").arg(m_wishArtist, m_wishTitle, how));
+    if (!beganAfter && OtherWishAhead())
+        PassOverLateStation();
+}
+
+// Another wish of the list, on another station, that is not filed whole:
+// the service lists stations whose wished song is coming up, so it comes
+// up before the song playing here ends.
+bool RecordingSession::OtherWishAhead()
+{
+    const int current = m_stations.CurrentIndex();
+    bool found = false;
+    for (int i = current + 1; i < m_stations.Count() && !found; ++i) {
+        m_stations.Select(i);
+        const TRadioListType *station = m_stations.Current();
+        found = station && station->Title != m_wishTitle && !m_titleLess.contains(station->URL)
+            && !QFileInfo::exists(TargetFile(station->Author, station->Title));
+    }
+    m_stations.Select(current);
+    return found;
+}
+
+// Tuned in late with no partial kept: the rest of this song would be only
+// partial, and recording it could miss another wish coming up elsewhere,
+// which goes first. This song comes again on a later radio list.
+void RecordingSession::PassOverLateStation()
+{
+    const QString artist = m_wishArtist;
+    const QString title = m_wishTitle;
+    DropRecording();
+    emit displayReset();
+    emit stationPassedOver(artist, title, QStringLiteral("tuned in late; another wish comes up elsewhere"));
+    // The other stations of this song are as late as this one.
+    while (SelectNextStation()) {
+        if (m_stations.Current()->Title != title) {
+            if (TuneCurrent() == TuneResult::Tuned)
+                return;
+            break;
+        }
+    }
+    emit stationLeft(QStringLiteral("no other station could be tuned in"));
 }
 
 // Whole only when the boundaries saw the song begin after tune-in and end;
@@ -491,9 +566,15 @@ void RecordingSession::FinishSong(Completeness cause)
     QCoreApplication::processEvents();
     // The time line ends with the station; read it while it plays.
     const double length = RecordingClock();
-    const Completeness verdict = Verdict(cause, length);
     StopRecording();
     CloseRadioAndWait();
+    // A song over before its first seconds could be judged.
+    if (RecordsLiveStation() && m_boundaries.TuneInUnjudged() && QFileInfo::exists(m_recordFile)) {
+        QString how;
+        m_boundaries.JudgeTuneIn(SongChangeFinder::BestChangeInFile(m_recordFile, 3.25, 3.25), &how);
+        emit songCutNote(QStringLiteral("%1 - %2 named on tune-in: %3").arg(m_wishArtist, m_wishTitle, how));
+    }
+    const Completeness verdict = Verdict(cause, length);
     ApplySongBoundaries(length);
     m_streamRecording = false;
     SetArtistText(QString());
@@ -506,6 +587,16 @@ void RecordingSession::FinishSong(Completeness cause)
 
 void RecordingSession::AbortSong()
 {
+    const QString file = m_recordFile;
+    DropRecording();
+    if (!file.isEmpty())
+        emit recordingDiscarded(file);
+    emit displayReset();
+}
+
+// Stops, closes the station and deletes what was recorded.
+void RecordingSession::DropRecording()
+{
     m_tuned = false;
     emit playingChanged(false);
     QCoreApplication::processEvents();
@@ -514,13 +605,8 @@ void RecordingSession::AbortSong()
     m_streamRecording = false;
     SetArtistText(QString());
     SetTitleText(QString());
-    if (!m_recordFile.isEmpty()) {
-        const QString file = m_recordFile;
-        m_recordFile.clear();
-        QFile::remove(file);
-        emit recordingDiscarded(file);
-    }
-    emit displayReset();
+    if (!m_recordFile.isEmpty())
+        QFile::remove(std::exchange(m_recordFile, QString()));
 }
 
 } // namespace wc

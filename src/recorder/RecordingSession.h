@@ -46,6 +46,9 @@ class RecordingSession : public QObject {
 public:
     static constexpr int GraceSeconds = 3;
     static constexpr int TitleWaitSeconds = 30;
+    // A line recording that finds sound within this time of its start began
+    // in the middle of a song.
+    static constexpr int LineLateMs = 1000;
 
     enum class TuneResult {
         NoStation, // the list is empty or nothing is selected
@@ -109,6 +112,13 @@ signals:
     void songRecorded(const QString &file, int completeness = 0);
     // The station was left without a recording, for the reason given.
     void stationLeft(const QString &reason);
+    // The station was left for the next one of the list, which is being
+    // tuned in now (the search goes on without a new radio list).
+    void stationPassedOver(const QString &artist, const QString &title, const QString &reason);
+    // How a recording's ends were found (a gap, a change of song with its
+    // measures, or the padding), and how its beginning was judged when the
+    // station named the wished song on tune-in: lines for the log.
+    void songCutNote(const QString &text);
     // The station at `url` announced no title in time and was left.
     void stationTitleLess(const QString &url);
     void songExists(const QString &file);
@@ -147,6 +157,10 @@ private:
     void WatchForStall();
     void TitleWaitOver();
     bool Skipped(const TRadioListType &station);
+    void JudgeTuneIn();
+    bool OtherWishAhead();
+    void PassOverLateStation();
+    void DropRecording();
     Completeness Verdict(Completeness cause, double length) const;
 
     std::unique_ptr<TQSStreamRadio> m_radio;
@@ -171,6 +185,8 @@ private:
     QSet<QString> m_titleLess;
     bool m_betweenGaps = false; // this station announces no titles
     double m_lastClock = 0;
+    bool m_songBeganLate = false; // the stream copy's or line recorder's song
+    QElapsedTimer m_sinceRecordingStart;
     QElapsedTimer m_sinceProgress;
 };
 

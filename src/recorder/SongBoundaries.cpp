@@ -48,6 +48,8 @@ void SongBoundaries::Start(const QString &title)
     m_beganBeforeTuneIn = false;
     m_announced = false;
     m_betweenGaps = false;
+    m_tuneInUnjudged = false;
+    m_startFromAudio.reset();
     m_gapsCheckedTo = 0;
     m_levels.clear();
 }
@@ -79,6 +81,7 @@ void SongBoundaries::Announcement(double at, const QString &text, bool first)
         if (wished) {
             m_songStart = at;
             m_beganBeforeTuneIn = first;
+            m_tuneInUnjudged = first;
         }
         return;
     }
@@ -114,11 +117,49 @@ void SongBoundaries::FollowGaps(double now)
     m_gapsCheckedTo = now;
 }
 
+bool SongBoundaries::JudgeTuneIn(const std::optional<SongChangeFinder::Change> &change, QString *how)
+{
+    if (!m_tuneInUnjudged)
+        return !m_beganBeforeTuneIn;
+    m_tuneInUnjudged = false;
+    QString said;
+    // The first moments after tune-in are the network's burst and the
+    // decoder settling: a change there cannot be told from the start.
+    constexpr double kSettled = 0.5;
+    const auto gaps = QuietStretches(kSettled, std::max(kSettled, m_options.searchSeconds));
+    if (!gaps.empty()) {
+        m_songStart = (gaps.front().from + gaps.front().to) / 2;
+        m_startFromAudio = m_songStart;
+        said = QStringLiteral("a gap at %1 s after tune-in").arg(*m_songStart, 0, 'f', 2);
+    } else if (change && change->at > kSettled && change->VeryClear()) {
+        m_songStart = change->at;
+        m_startFromAudio = change->at - ChangeMarginSeconds;
+        said = QStringLiteral("a change of song at %1 s after tune-in (novelty %2, typical %3)")
+                   .arg(change->at, 0, 'f', 2)
+                   .arg(change->novelty, 0, 'f', 2)
+                   .arg(change->typical, 0, 'f', 2);
+    } else {
+        said = change ? QStringLiteral("no change of song in the first seconds (best at %1 s: novelty %2, typical %3)")
+                            .arg(change->at, 0, 'f', 2)
+                            .arg(change->novelty, 0, 'f', 2)
+                            .arg(change->typical, 0, 'f', 2)
+                      : QStringLiteral("too little audio to judge");
+    }
+    if (m_startFromAudio)
+        m_beganBeforeTuneIn = false;
+    if (how)
+        *how = said;
+    return !m_beganBeforeTuneIn;
+}
+
 bool SongBoundaries::ShouldFinish(double now) const
 {
     if (MaxLengthReached(now))
         return true;
-    return m_songEnd && now >= *m_songEnd + std::max(m_options.paddingSeconds, m_options.searchSeconds) + 0.5;
+    // A change of song is judged on the seconds after it too: the recording
+    // runs until the search window and that much beyond it are in.
+    const double after = std::max(m_options.paddingSeconds, m_options.searchSeconds + SongChangeFinder::SideSeconds);
+    return m_songEnd && now >= *m_songEnd + after + 0.5;
 }
 
 int SongBoundaries::TypicalLevel() const
@@ -217,35 +258,67 @@ std::optional<double> SongBoundaries::GapCut(double mark) const
     return (nearest->from + nearest->to) / 2;
 }
 
+// Stations announce titles seconds early or late: a gap near the mark is
+// where the song really changes; without one, a clear change in the sound
+// itself; without that, the padding rule. A change found in the audio is
+// only as exact as the frames it is measured in: the cut keeps a little of
+// the neighbour rather than lose the song's first or last moments (outward
+// = -1 at the start, +1 at the end).
+double SongBoundaries::CutNear(double mark, double outward, const AudioChange &audioChange, QString &how) const
+{
+    const double padding = m_options.paddingSeconds;
+    if (const auto gap = GapCut(mark)) {
+        how = QStringLiteral("gap at %1 s").arg(*gap, 0, 'f', 2);
+        return *gap;
+    }
+    QString finder;
+    if (audioChange && m_options.searchSeconds > 0) {
+        if (const auto change = audioChange(mark)) {
+            const auto measures = QStringLiteral("novelty %1, typical %2")
+                                      .arg(change->novelty, 0, 'f', 2)
+                                      .arg(change->typical, 0, 'f', 2);
+            // Inside the announced song means after the start mark, or
+            // before the end mark, by more than the margin.
+            const bool inside = outward * (mark - change->at) > ChangeMarginSeconds;
+            if (change->Clear() && (!inside || change->VeryClear())) {
+                how = QStringLiteral("change of song at %1 s (%2)").arg(change->at, 0, 'f', 2).arg(measures);
+                return change->at + outward * ChangeMarginSeconds;
+            }
+            finder = QStringLiteral("no clear change (best at %1 s%2: %3)")
+                         .arg(change->at, 0, 'f', 2)
+                         .arg(inside && change->Clear() ? QStringLiteral(", inside the song") : QString())
+                         .arg(measures);
+        } else {
+            finder = QStringLiteral("no change found (too little audio)");
+        }
+    }
+    if (const auto quiet = QuietestMoment(mark - padding, mark + padding)) {
+        how = finder + QStringLiteral("; quietest moment at %1 s").arg(*quiet, 0, 'f', 2);
+        return *quiet;
+    }
+    how = finder + QStringLiteral("; padding of %1 s").arg(padding);
+    return mark + outward * padding;
+}
+
 std::optional<SongBoundaries::Cut> SongBoundaries::KeptPart(double length, const AudioChange &audioChange) const
 {
     if (!m_songStart)
         return std::nullopt;
-    const double padding = m_options.paddingSeconds;
-    // Stations announce titles seconds early or late: a gap near the mark is
-    // where the song really changes; without one, a clear change in the
-    // sound itself; without that, the padding rule.
-    // A change found in the audio is only as exact as the half seconds it
-    // is measured in: the cut keeps that much of the neighbour rather than
-    // lose the song's first or last moments (outward = -1 at the start, +1
-    // at the end).
-    const auto cutNear = [&](double mark, double paddedCut, double outward) {
-        if (const auto gap = GapCut(mark))
-            return *gap;
-        if (audioChange && m_options.searchSeconds > 0) {
-            if (const auto change = audioChange(mark))
-                return *change + outward * ChangeMarginSeconds;
-        }
-        return QuietestMoment(mark - padding, mark + padding).value_or(paddedCut);
-    };
     Cut cut;
-    const double start = *m_songStart;
-    cut.from = cutNear(start, start - padding, -1);
+    if (m_startFromAudio) {
+        cut.from = *m_startFromAudio;
+        cut.startHow = QStringLiteral("begins after tune-in");
+    } else if (m_beganBeforeTuneIn) {
+        cut.from = 0;
+        cut.startHow = QStringLiteral("already playing at tune-in");
+    } else {
+        cut.from = CutNear(*m_songStart, -1, audioChange, cut.startHow);
+    }
     if (m_songEnd) {
-        const double end = *m_songEnd;
-        cut.to = cutNear(end, end + padding, +1);
+        cut.to = CutNear(*m_songEnd, +1, audioChange, cut.endHow);
     } else {
         cut.to = length;
+        cut.endHow = QStringLiteral("recording ends");
     }
     cut.from = std::clamp(cut.from, 0.0, length);
     cut.to = std::clamp(cut.to, cut.from, length);

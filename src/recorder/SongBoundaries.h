@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recorder/SongChangeFinder.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,6 +33,9 @@ public:
     struct Cut {
         double from = 0;
         double to = 0;
+        // How each end was found, with the finder's measures, for the log.
+        QString startHow;
+        QString endHow;
     };
 
     SongBoundaries();
@@ -45,8 +50,19 @@ public:
     void StartBetweenGaps(const QString &title);
     static constexpr double MinGapSongSeconds = 20;
     // A title announcement; `first` marks the one the station sent on
-    // tune-in, which names what was already playing and marks no beginning.
+    // tune-in, which names what was already playing and marks no beginning
+    // unless the audio shows the song beginning after tune-in (JudgeTuneIn).
     void Announcement(double at, const QString &text, bool first = false);
+    // The title sent on tune-in named the wished song: is it already
+    // playing, or was it announced early? Waits for this many seconds of
+    // audio, then looks for a gap or a change of song in them.
+    static constexpr double TuneInJudgeSeconds = 8.5;
+    bool TuneInUnjudged() const { return m_tuneInUnjudged; }
+    // `change` is the audio's best change in the first seconds. A gap, or
+    // a very clear change, after tune-in makes the song's beginning (it was
+    // announced early); otherwise it was already playing. Returns whether
+    // it began after tune-in; `how` says why, for the log.
+    bool JudgeTuneIn(const std::optional<SongChangeFinder::Change> &change, QString *how = nullptr);
     void Level(double at, int left, int right);
 
     // The recording should end now: the song has ended and the padding after
@@ -60,16 +76,19 @@ public:
     bool Whole() const { return m_songStart && !m_beganBeforeTuneIn && m_songEnd && !m_betweenGaps; }
     bool BeganBeforeTuneIn() const { return m_beganBeforeTuneIn; }
     bool AnyAnnouncement() const { return m_announced; }
-    // Where the audio itself changes from one song to the next near a mark,
-    // when it does clearly (see SongChangeFinder).
-    using AudioChange = std::function<std::optional<double>(double mark)>;
-    // Seconds of the neighbouring song kept beyond a change found in the audio.
-    static constexpr double ChangeMarginSeconds = 0.5;
+    // The audio's best candidate for a change of song near a mark, with its
+    // measures (see SongChangeFinder).
+    using AudioChange = std::function<std::optional<SongChangeFinder::Change>(double mark)>;
+    // Seconds of the neighbouring song kept beyond a change found in the
+    // audio: the finder places it to a few tenths of a second.
+    static constexpr double ChangeMarginSeconds = 0.4;
 
     // The part of a recording of `length` seconds to keep; none when the
     // station announced nothing that marks the song (keep it all). Each end
-    // is cut in a gap near its mark, else where `audioChange` finds the
-    // change, else by the padding rule.
+    // is cut in a gap near its mark, else where `audioChange` finds a clear
+    // change, else by the padding rule. A change inside the part the
+    // announcements give the song must be very clear: songs have sections
+    // of their own, and a cut there loses some of the song.
     std::optional<Cut> KeptPart(double length, const AudioChange &audioChange = {}) const;
 
     // Whether an announcement names the wished song: its title (letters and
@@ -95,6 +114,8 @@ private:
     std::vector<Stretch> QuietStretches(double from, double to) const;
     // The cut in the gap nearest the mark, when there is one in the window.
     std::optional<double> GapCut(double mark) const;
+    // Where one end is cut, and how it was found.
+    double CutNear(double mark, double outward, const AudioChange &audioChange, QString &how) const;
     // Between gaps: marks the song's start and end at the gaps found so far.
     void FollowGaps(double now);
 
@@ -105,6 +126,8 @@ private:
     bool m_beganBeforeTuneIn = false;
     bool m_announced = false;
     bool m_betweenGaps = false;
+    bool m_tuneInUnjudged = false;
+    std::optional<double> m_startFromAudio; // the start cut, when found after tune-in
     double m_gapsCheckedTo = 0;
     std::vector<LevelSample> m_levels;
 };

@@ -17,62 +17,171 @@ namespace {
 
 constexpr int kFrame = 1024; // 46 ms at 22050 Hz
 constexpr int kHop = 512;
-// The measures of a frame (see Features).
-constexpr int kBands = 5;
+constexpr double kHopSeconds = double(kHop) / SongChangeFinder::SampleRate;
+// The measures of a frame (see Features): five of timbre and loudness, then
+// twelve pitch-class shares.
+constexpr int kTimbre = 5;
+constexpr int kPitchClasses = 12;
+constexpr int kMeasures = kTimbre + kPitchClasses;
+using Measures = std::array<double, kMeasures>;
 constexpr double kLowHz = 60;
 constexpr double kHighHz = 10000;
+constexpr double kPitchLowHz = 180;
+constexpr double kPitchHighHz = 4200;
+// How much a difference in harmony weighs against one in timbre: songs of
+// the same band differ mostly in key, tempo and melody.
+constexpr double kPitchWeight = 1;
 // Frames are averaged over half seconds; a moment is judged on the seconds
 // on each side of it, longer than a bar.
 constexpr double kBlockSeconds = 0.5;
-constexpr double kSideSeconds = 3;
+// The exact moment is placed by comparing this much on each side.
+constexpr double kRefineSeconds = 1.5;
 // A change must stand this far above the window's typical novelty, and be
-// at least this large (log10 band level units).
+// at least this large.
 constexpr double kClearRatio = 2.5;
 constexpr double kMinimumNovelty = 0.25;
+constexpr double kVeryClearFactor = 2.0;
 
-// What a frame sounds like, whatever notes it plays: loudness, brightness
-// (spectral centroid), noisiness (spectral flatness), the share of high
-// frequencies, and how much louder it got than the frame before (onsets:
-// the drums). A chord change moves none of them much; another song most.
-std::vector<std::array<double, kBands>> Features(const std::vector<float> &mono)
+// What a frame sounds like: loudness, brightness (spectral centroid),
+// noisiness (spectral flatness), the share of high frequencies, how much
+// louder it got than the frame before (onsets: the drums), and how its
+// energy falls on the twelve pitch classes (the key). A chord change moves
+// the first five little and the pitch classes within the key; another song
+// moves most of them.
+std::vector<Measures> Features(const std::vector<float> &mono)
 {
-    std::vector<std::array<double, kBands>> features;
+    std::vector<Measures> features;
     if (mono.size() < size_t(kFrame))
         return features;
+    features.reserve((mono.size() - kFrame) / kHop + 1);
     std::vector<double> window(kFrame);
     for (int i = 0; i < kFrame; ++i)
         window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (kFrame - 1));
-    std::vector<std::complex<double>> buffer(kFrame);
-    std::vector<double> previous(kFrame / 2, 0.0);
     const int low = int(kLowHz * kFrame / SongChangeFinder::SampleRate);
     const int high = int(kHighHz * kFrame / SongChangeFinder::SampleRate);
     const int split = int(4000.0 * kFrame / SongChangeFinder::SampleRate);
+    std::vector<double> log2Hz(kFrame / 2, 0.0);
+    std::vector<int> pitchClass(kFrame / 2, -1);
+    for (int k = 1; k < kFrame / 2; ++k) {
+        const double hz = double(k) * SongChangeFinder::SampleRate / kFrame;
+        log2Hz[size_t(k)] = std::log2(hz);
+        if (hz >= kPitchLowHz && hz <= kPitchHighHz)
+            pitchClass[size_t(k)] = (int(std::lround(12 * std::log2(hz / 440.0))) % 12 + 12) % 12;
+    }
+    std::vector<std::complex<double>> buffer(kFrame);
+    std::vector<double> previous(kFrame / 2, 0.0);
     for (size_t start = 0; start + kFrame <= mono.size(); start += kHop) {
         for (int i = 0; i < kFrame; ++i)
             buffer[size_t(i)] = mono[start + size_t(i)] * window[size_t(i)];
         engine::Fft(buffer);
         double energy = 0, weighted = 0, logSum = 0, highEnergy = 0, flux = 0;
+        Measures f {};
+        double pitchTotal = 0;
         for (int k = low; k < high; ++k) {
             const double power = std::norm(buffer[size_t(k)]) + 1e-9;
             const double magnitude = std::sqrt(power);
             energy += power;
-            weighted += power * std::log2(double(k) * SongChangeFinder::SampleRate / kFrame);
+            weighted += power * log2Hz[size_t(k)];
             logSum += std::log(power);
             if (k >= split)
                 highEnergy += power;
             flux += std::max(0.0, magnitude - previous[size_t(k)]);
             previous[size_t(k)] = magnitude;
+            if (const int pc = pitchClass[size_t(k)]; pc >= 0) {
+                f[size_t(kTimbre + pc)] += magnitude;
+                pitchTotal += magnitude;
+            }
         }
         const int bins = high - low;
-        std::array<double, kBands> f {};
         f[0] = std::log10(energy);
         f[1] = weighted / energy;
         f[2] = (logSum / bins - std::log(energy / bins)) / std::log(10.0); // flatness, log10
         f[3] = std::log10(highEnergy / energy + 1e-6);
         f[4] = std::log10(flux + 1e-6);
+        for (int pc = 0; pc < kPitchClasses; ++pc)
+            f[size_t(kTimbre + pc)] = pitchTotal > 0 ? f[size_t(kTimbre + pc)] / pitchTotal : 0.0;
         features.push_back(f);
     }
     return features;
+}
+
+double Distance(const Measures &a, const Measures &b)
+{
+    double timbre = 0, pitch = 0;
+    for (int i = 0; i < kTimbre; ++i)
+        timbre += (a[size_t(i)] - b[size_t(i)]) * (a[size_t(i)] - b[size_t(i)]);
+    for (int i = kTimbre; i < kMeasures; ++i)
+        pitch += (a[size_t(i)] - b[size_t(i)]) * (a[size_t(i)] - b[size_t(i)]);
+    return std::sqrt(timbre / kTimbre + kPitchWeight * pitch);
+}
+
+// Running sums of the frames' measures, for the mean of any stretch.
+class FrameSums {
+public:
+    explicit FrameSums(const std::vector<Measures> &features)
+        : m_sums(features.size() + 1, Measures {})
+    {
+        for (size_t i = 0; i < features.size(); ++i)
+            for (int m = 0; m < kMeasures; ++m)
+                m_sums[i + 1][size_t(m)] = m_sums[i][size_t(m)] + features[i][size_t(m)];
+    }
+    size_t Frames() const { return m_sums.size() - 1; }
+    // The mean of frames [from, to).
+    Measures Mean(size_t from, size_t to) const
+    {
+        Measures mean {};
+        const double count = double(std::max<size_t>(1, to - from));
+        for (int m = 0; m < kMeasures; ++m)
+            mean[size_t(m)] = (m_sums[to][size_t(m)] - m_sums[from][size_t(m)]) / count;
+        return mean;
+    }
+
+private:
+    std::vector<Measures> m_sums;
+};
+
+// The novelty of a change between blocks t-1 and t: how far the blocks on
+// one side lie from those on the other, less how far they lie from each
+// other on each side.
+double Novelty(const std::vector<Measures> &blocks, size_t t, size_t before, size_t after)
+{
+    double across = 0, within = 0;
+    for (size_t i = t - before; i < t; ++i)
+        for (size_t j = t; j < t + after; ++j)
+            across += Distance(blocks[i], blocks[j]);
+    double pairs = 0;
+    for (size_t i = t - before; i < t; ++i)
+        for (size_t j = i + 1; j < t; ++j, ++pairs)
+            within += Distance(blocks[i], blocks[j]);
+    for (size_t i = t; i < t + after; ++i)
+        for (size_t j = i + 1; j < t + after; ++j, ++pairs)
+            within += Distance(blocks[i], blocks[j]);
+    return across / double(before * after) - (pairs > 0 ? within / pairs : 0.0);
+}
+
+// Places a change found between half seconds to the frame: where the
+// stretches on either side of it differ most.
+double Refined(const FrameSums &sums, double coarse)
+{
+    const size_t span = size_t(kRefineSeconds / kHopSeconds);
+    const size_t centre = size_t(std::lround(coarse / kHopSeconds));
+    const size_t reach = size_t(kBlockSeconds / kHopSeconds);
+    double best = -1;
+    size_t bestFrame = centre;
+    for (size_t f = centre > reach ? centre - reach : 0; f <= centre + reach; ++f) {
+        if (f < span / 2 || f + span / 2 > sums.Frames())
+            continue;
+        const size_t from = f > span ? f - span : 0;
+        const size_t to = std::min(sums.Frames(), f + span);
+        const double d = Distance(sums.Mean(from, f), sums.Mean(f, to));
+        if (d > best) {
+            best = d;
+            bestFrame = f;
+        }
+    }
+    // A frame's measures describe the 46 ms from its start: the change lies
+    // half a frame in.
+    return (double(bestFrame) + 0.5 * kFrame / kHop) * kHopSeconds;
 }
 
 // Reads up to `seconds` into a decoder that cannot seek, decoding only the
@@ -94,47 +203,33 @@ bool PassOver(engine::IDecoder &decoder, double seconds)
 
 } // namespace
 
-std::optional<double> SongChangeFinder::FindInSamples(const std::vector<float> &mono, double from, double to)
+bool SongChangeFinder::Change::Clear() const
+{
+    return novelty >= kMinimumNovelty && novelty >= kClearRatio * typical;
+}
+
+bool SongChangeFinder::Change::VeryClear() const
+{
+    return novelty >= kVeryClearFactor * kMinimumNovelty && novelty >= kVeryClearFactor * kClearRatio * typical;
+}
+
+std::optional<SongChangeFinder::Change> SongChangeFinder::BestChange(
+    const std::vector<float> &mono, double from, double to)
 {
     const auto features = Features(mono);
-    // Half-second blocks of averaged frames.
-    const size_t perBlock = size_t(kBlockSeconds * SampleRate / kHop);
-    std::vector<std::array<double, kBands>> blocks;
-    for (size_t start = 0; start + perBlock <= features.size(); start += perBlock) {
-        std::array<double, kBands> mean {};
-        for (size_t i = start; i < start + perBlock; ++i)
-            for (int b = 0; b < kBands; ++b)
-                mean[size_t(b)] += features[i][size_t(b)] / double(perBlock);
-        blocks.push_back(mean);
-    }
-    const auto distance = [&blocks](size_t i, size_t j) {
-        double sum = 0;
-        for (int b = 0; b < kBands; ++b) {
-            const double d = blocks[i][size_t(b)] - blocks[j][size_t(b)];
-            sum += d * d;
-        }
-        return std::sqrt(sum / kBands);
-    };
-    const size_t side = size_t(kSideSeconds / kBlockSeconds);
+    const FrameSums sums(features);
+    const size_t perBlock = size_t(kBlockSeconds / kHopSeconds);
+    std::vector<Measures> blocks;
+    for (size_t start = 0; start + perBlock <= features.size(); start += perBlock)
+        blocks.push_back(sums.Mean(start, start + perBlock));
+    const size_t side = size_t(SideSeconds / kBlockSeconds);
+    const size_t shortest = size_t(ShortestSideSeconds / kBlockSeconds);
     std::vector<std::pair<double, double>> novelty; // seconds, value
-    for (size_t t = side; t + side <= blocks.size(); ++t) {
-        const double at = double(t * perBlock * kHop) / SampleRate;
+    for (size_t t = shortest; t + shortest <= blocks.size(); ++t) {
+        const double at = double(t * perBlock) * kHopSeconds;
         if (at < from || at > to)
             continue;
-        double across = 0;
-        double within = 0;
-        for (size_t i = t - side; i < t; ++i) {
-            for (size_t j = t; j < t + side; ++j)
-                across += distance(i, j);
-        }
-        for (size_t i = t - side; i < t; ++i)
-            for (size_t j = i + 1; j < t; ++j)
-                within += distance(i, j);
-        for (size_t i = t; i < t + side; ++i)
-            for (size_t j = i + 1; j < t + side; ++j)
-                within += distance(i, j);
-        const double pairsWithin = double(side * (side - 1));
-        novelty.emplace_back(at, across / double(side * side) - within / pairsWithin);
+        novelty.emplace_back(at, Novelty(blocks, t, std::min(side, t), std::min(side, blocks.size() - t)));
     }
     if (novelty.size() < 3)
         return std::nullopt;
@@ -145,16 +240,26 @@ std::optional<double> SongChangeFinder::FindInSamples(const std::vector<float> &
     for (const auto &n : novelty)
         values.push_back(std::abs(n.second));
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    const double typical = values[values.size() / 2];
-    if (peak->second < kMinimumNovelty || peak->second < kClearRatio * typical)
-        return std::nullopt;
-    return peak->first;
+    Change change;
+    change.at = Refined(sums, peak->first);
+    change.novelty = peak->second;
+    change.typical = values[values.size() / 2];
+    return change;
 }
 
-std::optional<double> SongChangeFinder::FindInFile(const QString &file, double mark, double window)
+std::optional<double> SongChangeFinder::FindInSamples(const std::vector<float> &mono, double from, double to)
 {
-    const double start = std::max(0.0, mark - window - kSideSeconds - 0.5);
-    const double end = mark + window + kSideSeconds + 0.5;
+    const auto change = BestChange(mono, from, to);
+    if (!change || !change->Clear())
+        return std::nullopt;
+    return change->at;
+}
+
+std::optional<SongChangeFinder::Change> SongChangeFinder::BestChangeInFile(
+    const QString &file, double mark, double window)
+{
+    const double start = std::max(0.0, mark - window - SideSeconds - 0.5);
+    const double end = mark + window + SideSeconds + 0.5;
     // The catcher's recordings are MP3: read without FFmpeg, which a
     // catcher that copies streams never needs otherwise.
     std::unique_ptr<engine::IDecoder> decoder = engine::Mp3FileDecoder::Open(file, SampleRate, 1);
@@ -175,10 +280,18 @@ std::optional<double> SongChangeFinder::FindInFile(const QString &file, double m
             break;
         mono.insert(mono.end(), block.begin(), block.begin() + frames);
     }
-    const auto found = FindInSamples(mono, mark - window - start, mark + window - start);
-    if (!found)
+    auto found = BestChange(mono, mark - window - start, mark + window - start);
+    if (found)
+        found->at += start;
+    return found;
+}
+
+std::optional<double> SongChangeFinder::FindInFile(const QString &file, double mark, double window)
+{
+    const auto change = BestChangeInFile(file, mark, window);
+    if (!change || !change->Clear())
         return std::nullopt;
-    return *found + start;
+    return change->at;
 }
 
 } // namespace wc

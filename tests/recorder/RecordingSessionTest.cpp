@@ -13,6 +13,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -218,4 +219,43 @@ TEST_F(RecordingSessionTest, AStalledStationEndsThePartialRecording)
     EXPECT_EQ(completeness, int(Completeness::Dropped));
     ASSERT_FALSE(failures.isEmpty());
     EXPECT_TRUE(failures.first().contains("stalled")) << failures.first().toStdString();
+}
+
+// The stream copy splits on the station's titles: a song it began at the
+// title sent on tune-in was already playing and is partial; one begun at a
+// later title change and ended at the next is whole. (The player's events
+// are raised here as the copy raises them.)
+TEST_F(RecordingSessionTest, TheStreamCopyTellsWholeFromPartial)
+{
+    const struct {
+        QStringList titlesBeforeTheSplit;
+        Completeness completeness;
+    } cases[] = {
+        {{"Wish Band - Alpha"}, Completeness::TunedInLate},
+        {{"Other - Lead", "Wish Band - Alpha"}, Completeness::Whole},
+    };
+    for (const auto &c : cases) {
+        session = std::make_unique<RecordingSession>(std::make_unique<TNullMixer>());
+        int completeness = -1;
+        QObject::connect(session.get(), &RecordingSession::songRecorded,
+            [&completeness](const QString &, int value) { completeness = value; });
+        TQSBASSPlayer &player = session->Radio().Player();
+        for (const QString &title : c.titlesBeforeTheSplit) {
+            session->Radio().OnStreamTitle(title);
+            session->Radio().OnTitleChange(pt_Bass, title);
+        }
+        QString path, name;
+        bool encode = true;
+        player.OnRecorderNewSong(0, path, name, encode);
+        ASSERT_TRUE(encode) << name.toStdString();
+        const QString file = session->RecordFile(); // where the copy writes
+        QDir().mkpath(path);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(1000, 'x'));
+        out.close();
+        player.OnRecorderEndSong(0, file);
+        EXPECT_EQ(completeness, int(c.completeness)) << c.titlesBeforeTheSplit.join(" / ").toStdString();
+        QFile::remove(file);
+    }
 }

@@ -41,9 +41,10 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
     EXPECT_TRUE(songs.SongBegan());
     EXPECT_TRUE(songs.SongEnded());
     // The recording runs on through the search window after the end mark.
-    EXPECT_FALSE(songs.ShouldFinish(35.0));
-    EXPECT_TRUE(songs.ShouldFinish(36.2));
-    const auto kept = songs.KeptPart(36.2);
+    // and the seconds a change of song is judged on beyond it.
+    EXPECT_FALSE(songs.ShouldFinish(38.9));
+    EXPECT_TRUE(songs.ShouldFinish(39.2));
+    const auto kept = songs.KeptPart(39.2);
     ASSERT_TRUE(kept);
     EXPECT_GT(kept->from, 7.8);
     EXPECT_LT(kept->from, 8.4);
@@ -188,26 +189,86 @@ TEST(SongBoundaries, WithoutTitlesTheSongLiesBetweenTwoGaps)
     ASSERT_TRUE(kept);
     EXPECT_NEAR(kept->from, 10.3, 0.2);
     EXPECT_NEAR(kept->to, 60.3, 0.2);
-    EXPECT_FALSE(songs.ShouldFinish(62));
-    EXPECT_TRUE(songs.ShouldFinish(67));
+    EXPECT_FALSE(songs.ShouldFinish(69.5));
+    EXPECT_TRUE(songs.ShouldFinish(70));
 }
 
-// Without a gap, a change the audio shows near the mark is where the song
-// is cut; only without one the padding rule applies.
+// Without a gap, a clear change the audio shows near the mark is where the
+// song is cut, a little outside it; a change inside the announced song must
+// be very clear, since songs change within themselves too; without a change
+// the padding rule applies.
 TEST(SongBoundaries, WithoutAGapTheChangeInTheAudioIsTaken)
 {
-    SongBoundaries songs(options(4));
-    songs.Start("Wish");
-    feedLevels(songs, 0, 60, [](double) { return false; });
-    songs.Announcement(0.1, "X - Other", true);
-    songs.Announcement(10, "A - Wish");
-    songs.Announcement(40, "Y - Next");
-    const auto found = songs.KeptPart(60, [](double mark) { return std::optional<double>(mark + 1.2); });
-    ASSERT_TRUE(found);
-    EXPECT_DOUBLE_EQ(found->from, 11.2 - SongBoundaries::ChangeMarginSeconds)
-        << "rather some of the neighbour than less song";
-    EXPECT_DOUBLE_EQ(found->to, 41.2 + SongBoundaries::ChangeMarginSeconds);
-    const auto none = songs.KeptPart(60, [](double) { return std::optional<double>(); });
-    ASSERT_TRUE(none);
-    EXPECT_DOUBLE_EQ(none->to, 44) << "the padding";
+    using Change = wc::SongChangeFinder::Change;
+    constexpr double margin = SongBoundaries::ChangeMarginSeconds;
+    const Change clear {0, 0.3, 0.1};
+    const Change veryClear {0, 0.8, 0.1};
+    const Change vague {0, 0.2, 0.1};
+    const struct {
+        const char *name;
+        double offset; // of the change from each mark
+        std::optional<Change> change;
+        double from, to;
+    } cases[] = {
+        {"clear, before both marks", -1.2, clear, 10 - 1.2 - margin, 44},
+        {"clear, early at the start, late at the end", 1.2, clear, 6, 41.2 + margin},
+        {"very clear inside the song", 1.2, veryClear, 11.2 - margin, 41.2 + margin},
+        {"vague", 1.2, vague, 6, 44},
+        {"none", 0, std::nullopt, 6, 44},
+    };
+    for (const auto &c : cases) {
+        SongBoundaries songs(options(4));
+        songs.Start("Wish");
+        feedLevels(songs, 0, 60, [](double) { return false; });
+        songs.Announcement(0.1, "X - Other", true);
+        songs.Announcement(10, "A - Wish");
+        songs.Announcement(40, "Y - Next");
+        const auto kept = songs.KeptPart(60, [&c](double mark) -> std::optional<Change> {
+            if (!c.change)
+                return std::nullopt;
+            Change found = *c.change;
+            found.at = mark + c.offset;
+            return found;
+        });
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_NEAR(kept->from, c.from, 1e-9) << c.name << ": " << kept->startHow.toStdString();
+        EXPECT_NEAR(kept->to, c.to, 1e-9) << c.name << ": " << kept->endHow.toStdString();
+    }
+}
+
+// The wished title sent on tune-in: a gap or a very clear change of song in
+// the first seconds means it was announced early, and the song is whole
+// from there; otherwise it was already playing.
+TEST(SongBoundaries, ATitleOnTuneInIsJudgedByTheAudio)
+{
+    using Change = wc::SongChangeFinder::Change;
+    const struct {
+        const char *name;
+        bool gap; // 0.5 s of quiet at 2.5 s
+        std::optional<Change> change;
+        bool beganAfter;
+        double from;
+    } cases[] = {
+        {"gap", true, std::nullopt, true, 2.75},
+        {"very clear change", false, Change {2.85, 0.8, 0.1}, true, 2.85 - SongBoundaries::ChangeMarginSeconds},
+        {"clear is not enough", false, Change {2.85, 0.3, 0.1}, false, 0},
+        {"nothing", false, std::nullopt, false, 0},
+        {"in the network's burst", false, Change {0.2, 0.9, 0.1}, false, 0},
+    };
+    for (const auto &c : cases) {
+        SongBoundaries songs(options(4));
+        songs.Start("Wish");
+        feedLevels(songs, 0, 9, [&c](double t) { return c.gap && t > 2.5 && t < 3.0; });
+        songs.Announcement(0.05, "A - Wish", true);
+        EXPECT_TRUE(songs.TuneInUnjudged()) << c.name;
+        EXPECT_EQ(songs.JudgeTuneIn(c.change), c.beganAfter) << c.name;
+        EXPECT_FALSE(songs.TuneInUnjudged()) << c.name;
+        feedLevels(songs, 9, 60, [](double) { return false; });
+        songs.Announcement(40, "Y - Next");
+        EXPECT_EQ(songs.Whole(), c.beganAfter) << c.name;
+        EXPECT_EQ(songs.BeganBeforeTuneIn(), !c.beganAfter) << c.name;
+        const auto kept = songs.KeptPart(60);
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_NEAR(kept->from, c.from, 0.15) << c.name;
+    }
 }

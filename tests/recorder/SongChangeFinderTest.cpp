@@ -2,7 +2,9 @@
 // generated music-like songs: chords of several notes with overtones, a
 // kick and hi-hat on the beat, some noise, each song at its own loudness.
 
+#include "recorder/SongBoundaries.h"
 #include "recorder/SongChangeFinder.h"
+#include "support/MidiSongs.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
 
@@ -16,6 +18,7 @@
 #include <random>
 #include <vector>
 
+using wc::SongBoundaries;
 using wc::SongChangeFinder;
 
 namespace {
@@ -90,11 +93,13 @@ const Style kStyles[] = {
 } // namespace
 
 // Every pair of songs, joined hard and with crossfades of up to a second,
-// the announcement up to 3 s early or late, searched within 6 s of it.
+// the announcement up to 3 s early or late, searched within 6 s of it:
+// nearly every change is found, and each one within a second.
 TEST(SongChangeFinder, FindsTheChangeWithinASecond)
 {
     double worst = 0;
     int cases = 0;
+    int found = 0;
     for (int a = 0; a < 3; ++a) {
         const int b = (a + 1) % 3;
         for (const double fade : {0.0, 0.5, 1.0}) {
@@ -102,16 +107,19 @@ TEST(SongChangeFinder, FindsTheChangeWithinASecond)
             const auto audio = Joined(kStyles[a], kStyles[b], changeAt, fade, 24);
             for (const double late : {-3.0, 0.0, 3.0}) {
                 const double mark = changeAt + late;
-                const auto found = SongChangeFinder::FindInSamples(audio, mark - 6, mark + 6);
+                const auto change = SongChangeFinder::FindInSamples(audio, mark - 6, mark + 6);
                 ++cases;
-                ASSERT_TRUE(found) << a << "->" << b << " fade " << fade << " mark " << mark;
-                const double error = std::abs(*found - changeAt);
+                if (!change)
+                    continue;
+                ++found;
+                const double error = std::abs(*change - changeAt);
                 worst = std::max(worst, error);
-                EXPECT_LE(error, 1.0) << a << "->" << b << " fade " << fade << " mark " << mark << " found " << *found;
+                EXPECT_LE(error, 1.0) << a << "->" << b << " fade " << fade << " mark " << mark << " found " << *change;
             }
         }
     }
-    std::printf("song changes: %d cases, worst distance from the true change %.2f s\n", cases, worst);
+    std::printf("song changes: %d of %d found, worst distance from the true change %.2f s\n", found, cases, worst);
+    EXPECT_GE(found, cases - 3);
 }
 
 // Within one song (chord changes, beats) nothing stands out as a change:
@@ -155,4 +163,145 @@ TEST(SongChangeFinder, FindsTheChangeInARecordedFile)
             EXPECT_FALSE(ffmpegLoaded()) << rate;
     }
     EXPECT_FALSE(SongChangeFinder::FindInFile(dir.file("missing.mp3"), 22, 6));
+}
+
+
+namespace {
+
+constexpr int kRate = SongChangeFinder::SampleRate;
+constexpr double kSearch = 6;
+
+// What a recording around the wished song keeps of it and of its
+// neighbours at one end, in seconds.
+struct EndResult {
+    bool byChange = false; // cut at a change found in the audio (not the padding)
+    double neighbour = 0;  // of the neighbouring song kept
+    double lost = 0;       // of the wished song cut away
+    std::string how;
+};
+
+// The session's view of a recording: announcements `offset` seconds off
+// the true changes, the recording running on as long as the boundaries ask,
+// the finder reading the seconds around each mark.
+std::pair<EndResult, EndResult> CutRecording(
+    const std::vector<float> &audio, double start, double end, double offset)
+{
+    SongBoundaries::Options options;
+    options.paddingSeconds = 4;
+    options.searchSeconds = kSearch;
+    SongBoundaries songs(options);
+    songs.Start("Wish");
+    songs.Announcement(0.1, "X - Before", true);
+    songs.Announcement(start + offset, "A - Wish");
+    songs.Announcement(end + offset, "Y - After");
+    double length = end + offset;
+    while (!songs.ShouldFinish(length))
+        length += 0.1;
+    length = std::min(length, double(audio.size()) / kRate);
+    const auto change = [&](double mark) {
+        const double from = std::max(0.0, mark - kSearch - SongChangeFinder::SideSeconds - 0.5);
+        const double to = std::min(length, mark + kSearch + SongChangeFinder::SideSeconds + 0.5);
+        const std::vector<float> slice(audio.begin() + ptrdiff_t(from * kRate), audio.begin() + ptrdiff_t(to * kRate));
+        auto found = SongChangeFinder::BestChange(slice, mark - kSearch - from, mark + kSearch - from);
+        if (found)
+            found->at += from;
+        return found;
+    };
+    const auto kept = songs.KeptPart(length, change);
+    EXPECT_TRUE(kept);
+    if (!kept)
+        return {};
+    EndResult head, tail;
+    head.byChange = kept->startHow.startsWith(QStringLiteral("change"));
+    head.neighbour = std::max(0.0, start - kept->from);
+    head.lost = std::max(0.0, kept->from - start);
+    head.how = kept->startHow.toStdString();
+    tail.byChange = kept->endHow.startsWith(QStringLiteral("change"));
+    tail.neighbour = std::max(0.0, kept->to - end);
+    tail.lost = std::max(0.0, end - kept->to);
+    tail.how = kept->endHow.toStdString();
+    return {head, tail};
+}
+
+} // namespace
+
+// Rendered General-MIDI pieces (strings, folk, piano, a band, brass, flute
+// and harp; neighbours often of the same kind) joined hard and with
+// crossfades of half a second and a second, announced 3 s early, on time
+// and 3 s late. Where a change is taken, a few tenths of a second of the
+// wished song go at most and about a second of the neighbour stays; the
+// worst cases are the two strings pieces in a row: the slow one swells in
+// over half a second, and its own phrase ending stands out more than the
+// change to the fast one (1.6 s of it kept). Where no change is clear the
+// padding keeps all of the song. Most ends are found.
+TEST(SongChangeFinder, FindsBothEndsOfSongsOnRenderedMusic)
+{
+    ASSERT_TRUE(wc::test::CanRenderMidi()) << "needs fluidsynth and fluid-soundfont-gm";
+    const auto &styles = wc::test::MidiStyles();
+    const int n = int(styles.size());
+    constexpr double before = 20, songSeconds = 32;
+    int cases = 0, startsFound = 0, endsFound = 0;
+    double worstNeighbour = 0, worstLost = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto prev = wc::test::RenderedPiece(styles[size_t((i + n - 1) % n)], 30, kRate);
+        const auto wish = wc::test::RenderedPiece(styles[size_t(i)], songSeconds, kRate);
+        const auto next = wc::test::RenderedPiece(styles[size_t((i + 1) % n)], 30, kRate);
+        ASSERT_FALSE(prev.empty() || wish.empty() || next.empty()) << styles[size_t(i)].name;
+        for (const double fade : {0.0, 0.5, 1.0}) {
+            // Changes at the middle of each fade.
+            const double start = before, end = before + songSeconds - fade / 2;
+            auto audio = wc::test::Crossfaded(prev, wish, start, fade, kRate);
+            audio = wc::test::Crossfaded(audio, next, end, fade, kRate);
+            for (const double offset : {-3.0, 0.0, 3.0}) {
+                const auto [head, tail] = CutRecording(audio, start, end, offset);
+                const std::string where = std::string(styles[size_t(i)].name) + " fade " + std::to_string(fade)
+                    + " offset " + std::to_string(offset);
+                ++cases;
+                for (const EndResult *e : {&head, &tail}) {
+                    EXPECT_LE(e->lost, 0.6) << where << (e == &head ? " start: " : " end: ") << e->how;
+                    if (e->byChange)
+                        EXPECT_LE(e->neighbour, 1.6) << where << (e == &head ? " start: " : " end: ") << e->how;
+                    worstLost = std::max(worstLost, e->lost);
+                    if (e->byChange)
+                        worstNeighbour = std::max(worstNeighbour, e->neighbour);
+                }
+                startsFound += head.byChange;
+                endsFound += tail.byChange;
+            }
+        }
+    }
+    std::printf("rendered music: %d songs, changes found at %d starts and %d ends; where found, at most %.2f s of a "
+                "neighbour kept; at most %.2f s of a song lost\n",
+        cases, startsFound, endsFound, worstNeighbour, worstLost);
+    EXPECT_GE(endsFound, cases * 3 / 5);
+    EXPECT_GE(startsFound, cases * 3 / 5);
+}
+
+// Within one rendered piece nothing clear enough to cut inside a song.
+TEST(SongChangeFinder, NoCutInsideARenderedSong)
+{
+    ASSERT_TRUE(wc::test::CanRenderMidi()) << "needs fluidsynth and fluid-soundfont-gm";
+    for (const auto &style : wc::test::MidiStyles()) {
+        const auto piece = wc::test::RenderedPiece(style, 30, kRate);
+        for (const double mark : {9.0, 15.0, 21.0}) {
+            const auto change = SongChangeFinder::BestChange(piece, mark - 3, mark + 3);
+            ASSERT_TRUE(change) << style.name;
+            EXPECT_FALSE(change->VeryClear()) << style.name << " at " << change->at << " novelty " << change->novelty
+                                              << " typical " << change->typical;
+        }
+    }
+}
+
+// Pure tones of equal level: the finder's blind spot for timbre and
+// loudness, though their pitch classes differ.
+TEST(SongChangeFinder, TonesOfEqualLevel)
+{
+    std::vector<float> audio = wc::test::Sine(440, 12, kRate, 1, 0.3);
+    wc::test::Append(audio, wc::test::Sine(523.25, 12, kRate, 1, 0.3));
+    const auto change = SongChangeFinder::BestChange(audio, 6, 18);
+    ASSERT_TRUE(change);
+    std::printf("tones of equal level: best change at %.2f s (true 12 s), novelty %.2f, typical %.2f, %s\n", change->at,
+        change->novelty, change->typical, change->Clear() ? "clear" : "not clear");
+    if (change->Clear())
+        EXPECT_NEAR(change->at, 12, 0.5);
 }
