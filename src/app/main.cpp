@@ -6,6 +6,7 @@
 #include "gui/shell/FormIntro.h"
 #include "gui/shell/FormStart.h"
 #include "platform/SingleInstance.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 
@@ -48,11 +49,20 @@ int main(int argc, char *argv[])
         intro->Advance(90);
         wc::TFormStart form(new wc::TServiceHooks);
         QObject::connect(&instance, &wc::SingleInstance::wakeRequested, &form, &wc::TFormStart::WakeUp);
+        // A desktop logout sends SIGTERM: the song under way is filed, as
+        // when `wavecatchery-cli catch` is stopped. Nothing records before
+        // this point, so the signals' default ending is right until here.
+        wc::StopSignals stopSignals;
+        stopSignals.Watch();
+        QObject::connect(&stopSignals, &wc::StopSignals::received, &form, &wc::TFormStart::EndNow);
         form.Startup();
         intro->Advance(10);
-        form.show();
+        // Ended already (a signal during the start): no main loop to run.
+        if (!form.Ended())
+            form.show();
         intro.reset();
-        result = QApplication::exec();
+        if (!form.Ended())
+            result = QApplication::exec();
     }
     wc::InstallSettings(nullptr);
     return result;

@@ -3,10 +3,13 @@
 #include "catcher/NetServiceLink.h"
 #include "config/ZephraSettings.h"
 #include "platform/EventWait.h"
+#include "platform/SingleInstance.h"
 #include "service/ServiceExchange.h"
 #include "service/ServiceSession.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 
 namespace wc {
 
@@ -260,6 +263,31 @@ void Catcher::FinishNow()
     if (m_session->Tuned() || !m_session->RecordFile().isEmpty())
         m_session->FinishSong(Completeness::Stopped);
     FileRecording();
+}
+
+// One lock file per user and music folder, in the temp folder: the music
+// folder itself stays free of the program's files.
+static QString musicFolderClaimPath()
+{
+    const QByteArray folder = QDir(Settings().MusicDir()).absolutePath().toUtf8();
+    const QString key = QStringLiteral("Wavecatchery.FM-music-")
+        + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
+    return QDir::temp().filePath(SingleInstance::userKey(key) + QStringLiteral(".lock"));
+}
+
+bool Catcher::FileLeftovers()
+{
+    if (!m_musicFolderClaim) {
+        auto claim = std::make_unique<QLockFile>(musicFolderClaimPath());
+        claim->setStaleLockTime(0); // stale only when its process is gone
+        if (!claim->tryLock(0))
+            return false;
+        m_musicFolderClaim = std::move(claim);
+    }
+    for (const RecordingFiler::Leftover &leftover : m_filer->FileLeftovers())
+        emit leftoverFiled(
+            leftover.recording, int(leftover.result.outcome), leftover.result.file, leftover.result.seconds);
+    return true;
 }
 
 } // namespace wc

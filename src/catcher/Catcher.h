@@ -5,6 +5,7 @@
 #include "recorder/RecordingSession.h"
 
 #include <QDateTime>
+#include <QLockFile>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -86,6 +87,13 @@ public:
     // Ends what records now as a finished song and files it at once (the
     // member stops the program); nothing when no station plays.
     void FinishNow();
+    // At the start, after Filer().Prepare: files what an earlier run left
+    // half-written in the music folder (killed, or the machine went down)
+    // as stopped, partial recordings, each told by leftoverFiled. Only the
+    // one catcher that holds the music folder does so (for as long as it
+    // lives): another one running on the same folder may be writing there
+    // now. False when another holds it.
+    bool FileLeftovers();
     // The address of the wish list page.
     static QString WishListUrl();
 
@@ -106,6 +114,9 @@ signals:
     void recordingDiscarded(const QString &file);
     // outcome: RecordingFiler::Outcome.
     void songFiled(int outcome, const QString &file, int seconds);
+    // A recording left half-written by an earlier run (`recording`, its
+    // temporary name) was filed; outcome: RecordingFiler::Outcome.
+    void leftoverFiled(const QString &recording, int outcome, const QString &file, int seconds);
     // A partial recording (and its entry) gave way to `file`.
     void partialReplaced(const QString &partial, const QString &file);
     // The station was left without a recording.
@@ -130,6 +141,7 @@ private:
     std::unique_ptr<IServiceLink> m_link;
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<RecordingFiler> m_filer;
+    std::unique_ptr<QLockFile> m_musicFolderClaim;
     QString m_wishListSource;
     quint64 m_requestGeneration = 0;
 };

@@ -16,6 +16,8 @@
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
+#include "library/Mp3Fixture.h"
+
 #include "demo-service/DemoService.h"
 
 #include <QDate>
@@ -266,4 +268,42 @@ TEST_F(CatcherFlow, ADroppedRecordingIsPartial)
         << filed.join(',').toStdString();
     EXPECT_EQ(catcher->LastFiledReason(), "dropped");
     EXPECT_FALSE(QFile::exists(songFile()));
+}
+
+// What a run cut short left is filed at the start, by the one catcher that
+// holds the music folder: a second one on the same folder might take the
+// first one's recording under way for a leftover.
+TEST_F(CatcherFlow, LeftoversAreFiledAtTheStartByTheCatcherThatHoldsTheMusicFolder)
+{
+    settings->SetMinDuration(20);
+    const QString leftover = test::WriteMp3(TemporaryRecordingName(songFile()), 30);
+    Catcher second;
+    QStringList told;
+    for (Catcher *each : {catcher.get(), &second})
+        QObject::connect(each, &Catcher::leftoverFiled,
+            [&told, each](const QString &recording, int outcome, const QString &file, int) {
+                told << QStringLiteral("%1:%2:%3:%4")
+                            .arg(each->objectName(), QFileInfo(recording).fileName())
+                            .arg(outcome)
+                            .arg(QFileInfo(file).fileName());
+            });
+    catcher->setObjectName("first");
+    second.setObjectName("second");
+    catcher->Filer().Prepare(QDate::currentDate());
+    second.Filer().Prepare(QDate::currentDate());
+
+    EXPECT_TRUE(catcher->FileLeftovers());
+    EXPECT_EQ(told,
+        QStringList {QStringLiteral("first:%1:%2:%3")
+                         .arg(QFileInfo(leftover).fileName())
+                         .arg(int(RecordingFiler::Outcome::KeptPartial))
+                         .arg(QFileInfo(PartialFileName(songFile())).fileName())})
+        << told.join(',').toStdString();
+    EXPECT_EQ(playlistFiles(), QStringList {PartialFileName(songFile())});
+    EXPECT_FALSE(QFile::exists(songFile())) << "the wish stays open";
+
+    test::WriteMp3(TemporaryRecordingName(songFile()), 40); // as if the first recorded it now
+    EXPECT_FALSE(second.FileLeftovers());
+    EXPECT_TRUE(QFile::exists(TemporaryRecordingName(songFile()))) << "the first one's recording is left alone";
+    EXPECT_EQ(told.size(), 1);
 }

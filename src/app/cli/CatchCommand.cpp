@@ -68,6 +68,50 @@ QString outcomeName(RecordingFiler::Outcome outcome)
     return QStringLiteral("song-filed");
 }
 
+// What became of a recording an earlier run left half-written: filed as a
+// stopped, partial one, or deleted.
+void reportLeftovers(Catcher &catcher, const EventPrinter &printer)
+{
+    QObject::connect(&catcher, &Catcher::leftoverFiled,
+        [&catcher, &printer](const QString &recording, int outcome, const QString &file, int seconds) {
+            QJsonObject fields {{QStringLiteral("recording"), recording}, {QStringLiteral("file"), file},
+                {QStringLiteral("seconds"), seconds}};
+            QString text = QStringLiteral("%1 -> %2 (%3 s)").arg(recording, file).arg(seconds);
+            QString result;
+            switch (RecordingFiler::Outcome(outcome)) {
+            case RecordingFiler::Outcome::Kept: // never: a leftover is filed as partial
+            case RecordingFiler::Outcome::KeptPartial:
+                result = QStringLiteral("kept-partial");
+                fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
+                text += QStringLiteral(" into ") + catcher.Filer().PlaylistName() + QStringLiteral(", partial (")
+                    + CompletenessText(Completeness::Stopped) + QLatin1Char(')');
+                break;
+            case RecordingFiler::Outcome::TagsFailed:
+                result = QStringLiteral("kept-untagged");
+                fields.insert(QStringLiteral("playlist"), catcher.Filer().PlaylistPath());
+                text += QStringLiteral(" into ") + catcher.Filer().PlaylistName()
+                    + QStringLiteral(", partial, but its tags could not be written");
+                break;
+            case RecordingFiler::Outcome::TooShort:
+                result = QStringLiteral("too-short");
+                fields.insert(QStringLiteral("minimum"), Settings().MinDuration());
+                text += QStringLiteral(": too short, deleted (minimum %1 s)").arg(Settings().MinDuration());
+                break;
+            case RecordingFiler::Outcome::ShorterPartial:
+                result = QStringLiteral("shorter-than-kept");
+                text += QStringLiteral(": a longer partial recording is kept; deleted");
+                break;
+            case RecordingFiler::Outcome::Refused:
+            case RecordingFiler::Outcome::NoFile:
+                result = QStringLiteral("left-alone");
+                text = recording + QStringLiteral(": cannot be filed, left alone");
+                break;
+            }
+            fields.insert(QStringLiteral("outcome"), result);
+            printer.Print(QStringLiteral("leftover-filed"), text, fields);
+        });
+}
+
 void reportEvents(Catcher &catcher, const EventPrinter &printer)
 {
     QObject::connect(&catcher, &Catcher::radioListArrived, [&printer](int stations) {
@@ -204,6 +248,8 @@ int CatchCommand(const QStringList &args)
         return ExitFailure;
     }
     catcher.Filer().Prepare(QDate::currentDate());
+    reportLeftovers(catcher, printer);
+    catcher.FileLeftovers();
     if (!catcher.SignIn(member, Settings().LoginPassword())) {
         printer.Error(QStringLiteral("the service refused the sign-in of member %1").arg(member));
         return ExitFailure;

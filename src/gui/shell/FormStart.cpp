@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -385,6 +386,15 @@ void TFormStart::ConnectCatcher()
             m_statusText->setText(
                 Settings().FormatText(QStringLiteral("MSG_SongKeptPartial"), file, Catcher().LastFiledReason()));
     });
+    connect(catcher, &wc::Catcher::leftoverFiled, this,
+        [this](const QString &recording, int outcome, const QString &file, int seconds) {
+            qInfo().noquote() << "Recording left by an earlier run" << recording << "filed:" << file << seconds
+                              << "s, outcome" << outcome;
+            SongFiled(file);
+            if (RecordingFiler::Outcome(outcome) == RecordingFiler::Outcome::KeptPartial)
+                m_statusText->setText(Settings().FormatText(
+                    QStringLiteral("MSG_SongKeptPartial"), file, CompletenessText(Completeness::Stopped)));
+        });
 }
 
 void TFormStart::ShowSignInState(bool signedIn)
@@ -403,6 +413,8 @@ void TFormStart::ShowSignInState(bool signedIn)
 void TFormStart::Startup()
 {
     try {
+        // Before anything records: what an earlier run left half-written.
+        m_catcher->FileLeftovers();
         m_hooks->LoadTopBanner(*this);
         if (StartupChecks()) {
             m_hooks->LoadWishList(*this);
@@ -730,6 +742,19 @@ void TFormStart::closeEvent(QCloseEvent *event)
     event->accept();
     hide();
     QCoreApplication::processEvents();
+    // Kept as far as it got, like at the end of the command-line catcher.
+    m_catcher->FinishNow();
+}
+
+void TFormStart::EndNow()
+{
+    if (std::exchange(m_ended, true))
+        return; // filing runs the event loop: a second signal may come
+    m_timer.stop();
+    hide();
+    m_catcher->FinishNow();
+    // Also the loops of a dialog that is open now.
+    QCoreApplication::exit(0);
 }
 
 } // namespace wc

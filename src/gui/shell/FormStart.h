@@ -88,6 +88,12 @@ public:
     void ApplicationHint(const QString &hint);
     // Brings the window back, e.g. when a second start asks for it.
     void WakeUp();
+    // Ends the program without asking (SIGTERM at a desktop logout, SIGINT):
+    // what records now is filed as a stopped, partial recording, then the
+    // running event loops end. Before the main loop runs, the entry asks
+    // Ended() instead of starting it.
+    void EndNow();
+    bool Ended() const { return m_ended; }
     // Compact view (left column only) or detail view.
     void ToggleCompact();
 
@@ -181,6 +187,7 @@ private:
     QLabel *m_datePanel = nullptr;
     QLabel *m_timePanel = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    bool m_ended = false;
 };
 
 } // namespace wc

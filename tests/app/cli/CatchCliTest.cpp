@@ -38,6 +38,8 @@ protected:
         config.wishes = {{"Wavecatchery Demo Band", "First Light"}};
         if (QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name()).contains("Partial"))
             config.leadSeconds = 0; // the wished song plays at tune-in
+        if (QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name()).contains("Kill"))
+            config.songSeconds = 40; // still playing when the catcher is killed
         demo = std::make_unique<DemoService>(config);
         ASSERT_TRUE(demo->Start());
     }
@@ -158,4 +160,52 @@ TEST_F(CatchCli, APartialRecordingIsAnEventOfItsOwn)
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_FALSE(events.contains("song-filed")) << events.join(',').toStdString();
+}
+
+// Killed outright in the middle of the wished song, the catcher leaves its
+// recording under the temporary name, not the wished one; the next start
+// files it as a stopped, partial recording, so the wish stays open and no
+// fragment passes for the song.
+TEST_F(CatchCli, ARecordingCutShortByAKillIsFiledAsPartialOnTheNextStart)
+{
+    prepare(true);
+    process.start(qEnvironmentVariable("WC_CLI"), {"catch", "--json", "--minutes", "3"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(waitForEvent("song-started", 40000))
+        << events.join(',').toStdString() << process.readAllStandardError().toStdString();
+    QThread::msleep(9000); // the network buffer plays 5 s behind
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString wished = music() + "/Wavecatchery Demo Band - First Light.MP3";
+    const QString partial = music() + "/Wavecatchery Demo Band - First Light (partial).MP3";
+    const QString leftover = music() + "/.Wavecatchery Demo Band - First Light.MP3.recording";
+    EXPECT_FALSE(QFile::exists(wished));
+    // The encoder gets the end of its input and closes the file on its own.
+    QElapsedTimer closing;
+    closing.start();
+    while (QFileInfo(leftover).size() == 0 && closing.elapsed() < 5000)
+        QThread::msleep(100);
+    ASSERT_GT(QFileInfo(leftover).size(), 0);
+
+    events.clear();
+    output.clear();
+    process.start(qEnvironmentVariable("WC_CLI"), {"catch", "--json", "--minutes", "3"});
+    ASSERT_TRUE(waitForEvent("leftover-filed", 20000))
+        << events.join(',').toStdString() << process.readAllStandardError().toStdString();
+    const QJsonObject event = QJsonDocument::fromJson(output.split('\n').value(output.count('\n') - 1)).object();
+    EXPECT_EQ(event.value("recording").toString(), leftover) << output.constData();
+    EXPECT_EQ(event.value("file").toString(), partial);
+    EXPECT_EQ(event.value("outcome").toString(), "kept-partial");
+    EXPECT_GT(event.value("seconds").toInt(), 2);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(partial));
+    const QStringList lists = QDir(dir.file("playlists")).entryList({"*.M3U"}, QDir::Files);
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_TRUE(wc::test::TempDir::read(dir.file("playlists/") + lists.first()).contains(partial.toUtf8()));
+
+    // The wish is open: the song is tuned in again, not reported as there.
+    ASSERT_TRUE(waitForEvent("station-tuned", 40000)) << events.join(',').toStdString();
+    EXPECT_FALSE(events.contains("song-exists")) << events.join(',').toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
 }

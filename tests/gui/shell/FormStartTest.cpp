@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+
 using wc::IRecordPlaylist;
 using wc::TFormStart;
 using wc::TStartHooks;
@@ -415,6 +417,41 @@ TEST(SingleInstanceProgram, SecondStartEndsAtOnceWithExitCodeZero)
     EXPECT_EQ(first.state(), QProcess::Running) << "the first instance keeps running";
     first.kill();
     first.waitForFinished();
+}
+
+// The window program as a desktop runs it: what an earlier run left
+// half-written is filed at the start, and a logout's SIGTERM ends it as
+// `wavecatchery-cli catch` ends, without a question and with exit code 0.
+TEST(WindowProgram, FilesLeftoversAtTheStartAndEndsOnSigterm)
+{
+    const QString program = QFileInfo(qEnvironmentVariable("WC_CLI")).path() + "/wavecatchery";
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    wc::test::TempDir dir;
+    dir.write("Wavecatchery.Ini", "[GLOBAL]\nFirstStart=0\nAutoUpdate=0\n[RECORDER]\nMinDuration=10\n");
+    const QString leftover = wc::test::WriteMp3(dir.file(".Abba - Waterloo.MP3.recording"), 30);
+    const QString partial = dir.file("Abba - Waterloo (partial).MP3");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WAVECATCHERY_PROGRAM_DIR", dir.path());
+    env.insert("WC_PLAIN_BROWSER", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.start(program, {});
+    ASSERT_TRUE(window.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(partial) && waited.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(partial)) << window.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(leftover));
+    const QStringList lists = QDir(dir.path()).entryList({"*.M3U"});
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_TRUE(wc::test::TempDir::read(dir.file(lists.first())).contains("Abba - Waterloo (partial).MP3"));
+
+    ::kill(pid_t(window.processId()), SIGTERM);
+    ASSERT_TRUE(window.waitForFinished(20000)) << "ended without a question";
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
 }
 
 class FormStartFilingTest : public wc::test::AppTest { };
