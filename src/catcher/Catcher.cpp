@@ -50,6 +50,10 @@ void Catcher::ConnectSession()
         emit stationLeft(stations.StationAuthor(), stations.StationTitle(), reason);
         RadioIdle();
     });
+    // Left for the next station of the list, which is tuned in at once: the
+    // catcher stays busy.
+    connect(session, &RecordingSession::stationPassedOver, this, &Catcher::stationLeft);
+    connect(session, &RecordingSession::songCutNote, this, &Catcher::cutNote);
     connect(session, &RecordingSession::stationTitleLess, this, [this](const QString &url) {
         m_titleLess.insert(url);
         m_session->SetTitleLessStations(m_titleLess);

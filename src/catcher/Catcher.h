@@ -121,6 +121,8 @@ signals:
     void partialReplaced(const QString &partial, const QString &file);
     // The station was left without a recording.
     void stationLeft(const QString &artist, const QString &title, const QString &reason);
+    // How a recording's ends were found, for the log.
+    void cutNote(const QString &text);
     // The station announced no title in time and was left; it is tried last
     // from now on, and recorded between quiet stretches when nothing else
     // offers its song.

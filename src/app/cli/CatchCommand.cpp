@@ -187,6 +187,9 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
                 {{QStringLiteral("artist"), artist}, {QStringLiteral("title"), title},
                     {QStringLiteral("reason"), reason}});
         });
+    QObject::connect(&catcher, &Catcher::cutNote, [&printer](const QString &text) {
+        printer.Print(QStringLiteral("song-cut"), text, {{QStringLiteral("how"), text}});
+    });
     QObject::connect(&catcher, &Catcher::failure, [&printer](const QString &text) { printer.Error(text); });
     QObject::connect(&catcher, &Catcher::signedOut,
         [&printer] { printer.Print(QStringLiteral("signed-out"), QStringLiteral("the service ended the sign-in")); });
