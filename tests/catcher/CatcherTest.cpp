@@ -165,7 +165,7 @@ TEST_F(CatcherFlow, TheStationsAfterAnExistingSongAreTried)
     tick();
     ASSERT_EQ(exists.size(), 1) << "the first station's song exists";
     const QString second = RecordingSession::TargetFile("The Loopback Singers", "Localhost Blues");
-    ASSERT_TRUE(WaitUntil([&] { return catcher->Session().RecordFile() == second; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return catcher->Session().RecordFile() == TemporaryRecordingName(second); }, 10000));
     EXPECT_TRUE(catcher->RequestPending || catcher->RadioPlaying);
     ASSERT_TRUE(waitForFiling(1));
     EXPECT_TRUE(QFile::exists(second));
