@@ -127,7 +127,11 @@ bool SongBoundaries::JudgeTuneIn(const std::optional<SongChangeFinder::Change> &
     // decoder settling: a change there cannot be told from the start.
     constexpr double kSettled = 0.5;
     const auto gaps = QuietStretches(kSettled, std::max(kSettled, m_options.searchSeconds));
-    if (!gaps.empty()) {
+    if (m_songEnd) {
+        // The next title came within the first seconds: a gap or a change
+        // there is the song's end, not its beginning.
+        said = QStringLiteral("the song ended %1 s after tune-in").arg(*m_songEnd, 0, 'f', 2);
+    } else if (!gaps.empty()) {
         m_songStart = (gaps.front().from + gaps.front().to) / 2;
         m_startFromAudio = m_songStart;
         said = QStringLiteral("a gap at %1 s after tune-in").arg(*m_songStart, 0, 'f', 2);

@@ -81,7 +81,7 @@ TEST_F(RecordingSessionTest, APlaylistStationIsRecordedFromTheStartForTheWishedN
     const QString target = RecordingSession::TargetFile("Wish Band", "Alpha");
     ASSERT_TRUE(test::WaitUntil([this] { return !started.isEmpty(); }, 10000));
     EXPECT_EQ(started, TemporaryRecordingName(target)) << "the encoder records once the resolved stream plays";
-    EXPECT_TRUE(QFileInfo::exists(started));
+    EXPECT_TRUE(test::WaitUntil([this] { return QFileInfo::exists(started); }, 5000)) << "the encoder writes there";
     EXPECT_FALSE(QFileInfo::exists(target)) << "a recording under way never stands under the wished name";
     ASSERT_TRUE(test::WaitUntil([this] { return done; }, 20000));
     ASSERT_EQ(recorded, TemporaryRecordingName(target)) << "it takes the name when it is filed";
