@@ -259,3 +259,49 @@ TEST_F(RecordingSessionTest, TheStreamCopyTellsWholeFromPartial)
         QFile::remove(file);
     }
 }
+
+// The line recorder waits for sound: a song it finds at once was playing
+// when the recording began and is partial; one that begins after a while of
+// quiet and ends in quiet is whole. (The recorder's events are raised here
+// as it raises them.)
+TEST_F(RecordingSessionTest, TheLineRecordingTellsWholeFromPartial)
+{
+    session.reset();
+    fixture.writeProgramFile("Wavecatchery.Ini",
+        QStringLiteral("[PATHES]\nMusic=%1\n[RECORDER]\nVirtualDevice=0\nDevice=No sound\n")
+            .arg(fixture.home("Music"))
+            .toUtf8());
+    settings = fixture.loadWithInstalledPrograms();
+    InstallSettings(settings.get());
+    ASSERT_FALSE(settings->VirtualDevice());
+    const struct {
+        int quietMs; // before the sound begins
+        Completeness completeness;
+    } cases[] = {
+        {0, Completeness::TunedInLate},
+        {RecordingSession::LineLateMs + 300, Completeness::Whole},
+    };
+    for (const auto &c : cases) {
+        session = std::make_unique<RecordingSession>(std::make_unique<TNullMixer>());
+        int completeness = -1;
+        QObject::connect(session.get(), &RecordingSession::songRecorded,
+            [&completeness](const QString &, int value) { completeness = value; });
+        session->Radio().OnTitleChange(pt_Bass, QStringLiteral("Wish Band - Alpha"));
+        session->StartRecording();
+        test::WaitUntil([] { return false; }, c.quietMs);
+        TQSBASSPlayer &player = session->Radio().Player();
+        QString path, name;
+        bool encode = true;
+        player.OnRecorderNewSong(0, path, name, encode);
+        ASSERT_TRUE(encode) << name.toStdString();
+        const QString file = session->RecordFile();
+        QDir().mkpath(path);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(1000, 'x'));
+        out.close();
+        player.OnRecorderEndSong(0, file);
+        EXPECT_EQ(completeness, int(c.completeness)) << "quiet for " << c.quietMs << " ms";
+        QFile::remove(file);
+    }
+}
