@@ -305,3 +305,37 @@ TEST_F(RecordingSessionTest, TheLineRecordingTellsWholeFromPartial)
         QFile::remove(file);
     }
 }
+
+// Tuned in while the wished song plays (no change of song in the first
+// seconds), with another wish of the list on another station: the rest of
+// this song would only be partial, so the station is passed over at once
+// for the other one, and nothing of it is kept.
+TEST_F(RecordingSessionTest, ALateTuneInGivesWayToAnotherWish)
+{
+    radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, 30, 44100, 2, 0.3), 44100, 2, 128)}},
+        4000, 128, TestRadioServer::Pacing::RealTime);
+    TestRadioServer other;
+    other.SetRadio({{"Other Band - Beta", test::EncodeMp3(test::Sine(550, 30, 44100, 2, 0.3), 44100, 2, 128)}},
+        4000, 128, TestRadioServer::Pacing::RealTime);
+    other.Start();
+    QStringList passedOver, tuned, notes;
+    QObject::connect(session.get(), &RecordingSession::stationPassedOver,
+        [&passedOver](const QString &, const QString &title, const QString &) { passedOver << title; });
+    QObject::connect(session.get(), &RecordingSession::stationTuned,
+        [&tuned](const QString &, const QString &title, const QString &) { tuned << title; });
+    QObject::connect(
+        session.get(), &RecordingSession::songCutNote, [&notes](const QString &text) { notes << text; });
+    session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
+    session->Stations().Add("Beta", "Other Band", other.Url("/radio"));
+    session->Stations().Select(0);
+    ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+    ASSERT_TRUE(test::WaitUntil([&] { return !passedOver.isEmpty(); }, 20000)) << notes.join('\n').toStdString();
+    EXPECT_EQ(passedOver, QStringList {"Alpha"});
+    EXPECT_EQ(tuned, (QStringList {"Alpha", "Beta"}));
+    EXPECT_TRUE(session->Tuned()) << "the other station plays";
+    EXPECT_FALSE(done) << "nothing of the late song handed on";
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_TRUE(notes.first().contains("named on tune-in")) << notes.first().toStdString();
+    EXPECT_TRUE(QDir(fixture.home("Music")).entryList(QDir::Files | QDir::Hidden).filter("Alpha").isEmpty())
+        << "the late recording is deleted";
+}
