@@ -309,10 +309,10 @@ void RecordingSession::DurationChanged(int seconds)
     }
     if (RecordsLiveStation()) {
         const double now = RecordingClock();
-        if (m_boundaries.TuneInUnjudged() && now >= SongBoundaries::TuneInJudgeSeconds) {
-            JudgeTuneIn();
-            if (!m_tuned)
-                return; // left for another wish
+        if (m_boundaries.TuneInUnjudged() && now >= SongBoundaries::TuneInJudgeSeconds && !JudgeTuneIn()
+            && OtherWishAhead()) {
+            PassOverLateStation();
+            return;
         }
         if (m_boundaries.ShouldFinish(now))
             FinishSong(m_boundaries.MaxLengthReached(now) ? Completeness::TooLong : Completeness::Whole);
@@ -488,17 +488,15 @@ void RecordingSession::ApplySongBoundaries(double length)
 
 // The station named the wished song on tune-in: the first seconds of audio
 // tell whether it was announced early (a gap or a change of song in them)
-// or was already playing.
-void RecordingSession::JudgeTuneIn()
+// or was already playing. True when it began after tune-in.
+bool RecordingSession::JudgeTuneIn()
 {
     constexpr double kLatestStart = 6.5; // announced up to a few seconds early, plus connecting
-    const double mark = kLatestStart / 2;
     QString how;
-    const bool beganAfter
-        = m_boundaries.JudgeTuneIn(SongChangeFinder::BestChangeInFile(m_recordFile, mark, kLatestStart / 2), &how);
+    const bool beganAfter = m_boundaries.JudgeTuneIn(
+        SongChangeFinder::BestChangeInFile(m_recordFile, kLatestStart / 2, kLatestStart / 2), &how);
     emit songCutNote(QStringLiteral("%1 - %2 named on tune-in: %3").arg(m_wishArtist, m_wishTitle, how));
-    if (!beganAfter && OtherWishAhead())
-        PassOverLateStation();
+    return beganAfter;
 }
 
 // Another wish of the list, on another station, that is not filed whole:
@@ -511,8 +509,8 @@ bool RecordingSession::OtherWishAhead()
     for (int i = current + 1; i < m_stations.Count() && !found; ++i) {
         m_stations.Select(i);
         const TRadioListType *station = m_stations.Current();
-        found = station && station->Title != m_wishTitle && !m_titleLess.contains(station->URL)
-            && !QFileInfo::exists(TargetFile(station->Author, station->Title));
+        found = station && (station->Title != m_wishTitle || station->Author != m_wishArtist)
+            && !m_titleLess.contains(station->URL) && !QFileInfo::exists(TargetFile(station->Author, station->Title));
     }
     m_stations.Select(current);
     return found;
@@ -530,11 +528,14 @@ void RecordingSession::PassOverLateStation()
     emit stationPassedOver(artist, title, QStringLiteral("tuned in late; another wish comes up elsewhere"));
     // The other stations of this song are as late as this one.
     while (SelectNextStation()) {
-        if (m_stations.Current()->Title != title) {
-            if (TuneCurrent() == TuneResult::Tuned)
-                return;
-            break;
-        }
+        if (m_stations.Current()->Title == title && m_stations.Current()->Author == artist)
+            continue;
+        // A station that cannot be opened ends like any other (stationFailed,
+        // then an empty songRecorded).
+        const TuneResult result = TuneCurrent();
+        if (result == TuneResult::Tuned || result == TuneResult::Failed)
+            return;
+        break;
     }
     emit stationLeft(QStringLiteral("no other station could be tuned in"));
 }
@@ -569,11 +570,8 @@ void RecordingSession::FinishSong(Completeness cause)
     StopRecording();
     CloseRadioAndWait();
     // A song over before its first seconds could be judged.
-    if (RecordsLiveStation() && m_boundaries.TuneInUnjudged() && QFileInfo::exists(m_recordFile)) {
-        QString how;
-        m_boundaries.JudgeTuneIn(SongChangeFinder::BestChangeInFile(m_recordFile, 3.25, 3.25), &how);
-        emit songCutNote(QStringLiteral("%1 - %2 named on tune-in: %3").arg(m_wishArtist, m_wishTitle, how));
-    }
+    if (RecordsLiveStation() && m_boundaries.TuneInUnjudged() && QFileInfo::exists(m_recordFile))
+        JudgeTuneIn();
     const Completeness verdict = Verdict(cause, length);
     ApplySongBoundaries(length);
     m_streamRecording = false;

@@ -157,7 +157,7 @@ private:
     void WatchForStall();
     void TitleWaitOver();
     bool Skipped(const TRadioListType &station);
-    void JudgeTuneIn();
+    bool JudgeTuneIn();
     bool OtherWishAhead();
     void PassOverLateStation();
     void DropRecording();
