@@ -138,15 +138,13 @@ bool SongBoundaries::JudgeTuneIn(const std::optional<SongChangeFinder::Change> &
     } else if (change && change->at > kSettled && change->VeryClear()) {
         m_songStart = change->at;
         m_startFromAudio = change->at - ChangeMarginSeconds;
-        said = QStringLiteral("a change of song at %1 s after tune-in (novelty %2, typical %3)")
+        said = QStringLiteral("a change of song at %1 s after tune-in (%2)")
                    .arg(change->at, 0, 'f', 2)
-                   .arg(change->novelty, 0, 'f', 2)
-                   .arg(change->typical, 0, 'f', 2);
+                   .arg(change->Measures());
     } else {
-        said = change ? QStringLiteral("no change of song in the first seconds (best at %1 s: novelty %2, typical %3)")
+        said = change ? QStringLiteral("no change of song in the first seconds (best at %1 s: %2)")
                             .arg(change->at, 0, 'f', 2)
-                            .arg(change->novelty, 0, 'f', 2)
-                            .arg(change->typical, 0, 'f', 2)
+                            .arg(change->Measures())
                       : QStringLiteral("too little audio to judge");
     }
     if (m_startFromAudio)
@@ -278,29 +276,27 @@ double SongBoundaries::CutNear(double mark, double outward, const AudioChange &a
     QString finder;
     if (audioChange && m_options.searchSeconds > 0) {
         if (const auto change = audioChange(mark)) {
-            const auto measures = QStringLiteral("novelty %1, typical %2")
-                                      .arg(change->novelty, 0, 'f', 2)
-                                      .arg(change->typical, 0, 'f', 2);
             // Inside the announced song means after the start mark, or
             // before the end mark, by more than the margin.
             const bool inside = outward * (mark - change->at) > ChangeMarginSeconds;
             if (change->Clear() && (!inside || change->VeryClear())) {
-                how = QStringLiteral("change of song at %1 s (%2)").arg(change->at, 0, 'f', 2).arg(measures);
+                how = QStringLiteral("change of song at %1 s (%2)").arg(change->at, 0, 'f', 2).arg(change->Measures());
                 return change->at + outward * ChangeMarginSeconds;
             }
             finder = QStringLiteral("no clear change (best at %1 s%2: %3)")
                          .arg(change->at, 0, 'f', 2)
                          .arg(inside && change->Clear() ? QStringLiteral(", inside the song") : QString())
-                         .arg(measures);
+                         .arg(change->Measures());
         } else {
             finder = QStringLiteral("no change found (too little audio)");
         }
     }
+    const QString then = finder.isEmpty() ? QString() : finder + QStringLiteral("; ");
     if (const auto quiet = QuietestMoment(mark - padding, mark + padding)) {
-        how = finder + QStringLiteral("; quietest moment at %1 s").arg(*quiet, 0, 'f', 2);
+        how = then + QStringLiteral("quietest moment at %1 s").arg(*quiet, 0, 'f', 2);
         return *quiet;
     }
-    how = finder + QStringLiteral("; padding of %1 s").arg(padding);
+    how = then + QStringLiteral("padding of %1 s").arg(padding);
     return mark + outward * padding;
 }
 

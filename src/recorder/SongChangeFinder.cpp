@@ -213,6 +213,11 @@ bool SongChangeFinder::Change::VeryClear() const
     return novelty >= kVeryClearFactor * kMinimumNovelty && novelty >= kVeryClearFactor * kClearRatio * typical;
 }
 
+QString SongChangeFinder::Change::Measures() const
+{
+    return QStringLiteral("novelty %1, typical %2").arg(novelty, 0, 'f', 2).arg(typical, 0, 'f', 2);
+}
+
 std::optional<SongChangeFinder::Change> SongChangeFinder::BestChange(
     const std::vector<float> &mono, double from, double to)
 {

@@ -39,6 +39,8 @@ public:
         // Stands out even more: strong enough to cut inside the part of the
         // song its announcements name (a song's own sections change too).
         bool VeryClear() const;
+        // "novelty 0.42, typical 0.10", for the log.
+        QString Measures() const;
     };
 
     // The best candidate within [from, to] seconds of `mono` (samples at
