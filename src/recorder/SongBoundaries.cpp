@@ -159,8 +159,10 @@ bool SongBoundaries::ShouldFinish(double now) const
     if (MaxLengthReached(now))
         return true;
     // A change of song is judged on the seconds after it too: the recording
-    // runs until the search window and that much beyond it are in.
-    const double after = std::max(m_options.paddingSeconds, m_options.searchSeconds + SongChangeFinder::SideSeconds);
+    // runs until the search window and the least the finder needs beyond it
+    // are in.
+    const double after
+        = std::max(m_options.paddingSeconds, m_options.searchSeconds + SongChangeFinder::ShortestSideSeconds);
     return m_songEnd && now >= *m_songEnd + after + 0.5;
 }
 

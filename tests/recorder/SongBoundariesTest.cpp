@@ -42,9 +42,9 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
     EXPECT_TRUE(songs.SongEnded());
     // The recording runs on through the search window after the end mark.
     // and the seconds a change of song is judged on beyond it.
-    EXPECT_FALSE(songs.ShouldFinish(38.9));
-    EXPECT_TRUE(songs.ShouldFinish(39.2));
-    const auto kept = songs.KeptPart(39.2);
+    EXPECT_FALSE(songs.ShouldFinish(37.4));
+    EXPECT_TRUE(songs.ShouldFinish(37.7));
+    const auto kept = songs.KeptPart(37.7);
     ASSERT_TRUE(kept);
     EXPECT_GT(kept->from, 7.8);
     EXPECT_LT(kept->from, 8.4);
@@ -189,8 +189,8 @@ TEST(SongBoundaries, WithoutTitlesTheSongLiesBetweenTwoGaps)
     ASSERT_TRUE(kept);
     EXPECT_NEAR(kept->from, 10.3, 0.2);
     EXPECT_NEAR(kept->to, 60.3, 0.2);
-    EXPECT_FALSE(songs.ShouldFinish(69.5));
-    EXPECT_TRUE(songs.ShouldFinish(70));
+    EXPECT_FALSE(songs.ShouldFinish(68));
+    EXPECT_TRUE(songs.ShouldFinish(68.5));
 }
 
 // Without a gap, a clear change the audio shows near the mark is where the
