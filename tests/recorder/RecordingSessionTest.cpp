@@ -64,6 +64,26 @@ protected:
         EXPECT_EQ(session->Radio().PlayerType(), pt_Real);
     }
 
+    // The player's recorder events as the stream copy and the line recorder
+    // raise them for one song: named, written, ended; the file is removed
+    // again after it was handed on.
+    void recordOneSongAsThePlayerDoes()
+    {
+        TQSBASSPlayer &player = session->Radio().Player();
+        QString path, name;
+        bool encode = true;
+        player.OnRecorderNewSong(0, path, name, encode);
+        ASSERT_TRUE(encode) << name.toStdString();
+        const QString file = session->RecordFile();
+        QDir().mkpath(path);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(1000, 'x'));
+        out.close();
+        player.OnRecorderEndSong(0, file);
+        QFile::remove(file);
+    }
+
     test::SettingsFixture fixture;
     std::unique_ptr<TZephraSettings> settings;
     TestRadioServer radio;
@@ -239,24 +259,12 @@ TEST_F(RecordingSessionTest, TheStreamCopyTellsWholeFromPartial)
         int completeness = -1;
         QObject::connect(session.get(), &RecordingSession::songRecorded,
             [&completeness](const QString &, int value) { completeness = value; });
-        TQSBASSPlayer &player = session->Radio().Player();
         for (const QString &title : c.titlesBeforeTheSplit) {
             session->Radio().OnStreamTitle(title);
             session->Radio().OnTitleChange(pt_Bass, title);
         }
-        QString path, name;
-        bool encode = true;
-        player.OnRecorderNewSong(0, path, name, encode);
-        ASSERT_TRUE(encode) << name.toStdString();
-        const QString file = session->RecordFile(); // where the copy writes
-        QDir().mkpath(path);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray(1000, 'x'));
-        out.close();
-        player.OnRecorderEndSong(0, file);
+        recordOneSongAsThePlayerDoes();
         EXPECT_EQ(completeness, int(c.completeness)) << c.titlesBeforeTheSplit.join(" / ").toStdString();
-        QFile::remove(file);
     }
 }
 
@@ -289,20 +297,8 @@ TEST_F(RecordingSessionTest, TheLineRecordingTellsWholeFromPartial)
         session->Radio().OnTitleChange(pt_Bass, QStringLiteral("Wish Band - Alpha"));
         session->StartRecording();
         test::WaitUntil([] { return false; }, c.quietMs);
-        TQSBASSPlayer &player = session->Radio().Player();
-        QString path, name;
-        bool encode = true;
-        player.OnRecorderNewSong(0, path, name, encode);
-        ASSERT_TRUE(encode) << name.toStdString();
-        const QString file = session->RecordFile();
-        QDir().mkpath(path);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray(1000, 'x'));
-        out.close();
-        player.OnRecorderEndSong(0, file);
+        recordOneSongAsThePlayerDoes();
         EXPECT_EQ(completeness, int(c.completeness)) << "quiet for " << c.quietMs << " ms";
-        QFile::remove(file);
     }
 }
 
