@@ -305,3 +305,33 @@ TEST(SongChangeFinder, TonesOfEqualLevel)
     if (change->Clear())
         EXPECT_NEAR(change->at, 12, 0.5);
 }
+
+// The same through a recording as the catcher makes it (MP3, stereo at
+// 44.1 kHz): both changes of a rendered song are found where the samples
+// show them, a minute into the file as near its start.
+TEST(SongChangeFinder, FindsBothEndsInARecordedFileOfRenderedMusic)
+{
+    ASSERT_TRUE(wc::test::CanRenderMidi()) << "needs fluidsynth and fluid-soundfont-gm";
+    constexpr int rate = 44100;
+    const auto &styles = wc::test::MidiStyles();
+    const auto prev = wc::test::RenderedPiece(styles[1], 20, rate);
+    const auto wish = wc::test::RenderedPiece(styles[2], 60, rate);
+    const auto next = wc::test::RenderedPiece(styles[3], 20, rate);
+    ASSERT_FALSE(prev.empty() || wish.empty() || next.empty());
+    auto mono = wc::test::Crossfaded(prev, wish, 15, 0.5, rate);
+    mono = wc::test::Crossfaded(mono, next, 75, 0.5, rate);
+    std::vector<float> stereo;
+    stereo.reserve(mono.size() * 2);
+    for (const float sample : mono) {
+        stereo.push_back(sample);
+        stereo.push_back(sample);
+    }
+    wc::test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("recording.mp3"), wc::test::EncodeMp3(stereo, rate, 2, 128));
+    for (const double change : {15.0, 75.0}) {
+        const auto found = SongChangeFinder::BestChangeInFile(file, change + 2, kSearch);
+        ASSERT_TRUE(found) << change;
+        EXPECT_TRUE(found->Clear()) << change << ": " << found->Measures().toStdString();
+        EXPECT_NEAR(found->at, change, 0.5) << found->Measures().toStdString();
+    }
+}
