@@ -74,7 +74,9 @@ TEST_F(ServiceFlow, ASongNotLongerThanTheMinimumIsDeletedWithItsEntry)
     ASSERT_TRUE(requestRadioList());
     ASSERT_TRUE(WaitUntil([this] { return !frame()->RecordFile().isEmpty(); }, 10000));
     ASSERT_TRUE(waitForRecordingToEnd());
-    WaitUntil([this] { return !QFile::exists(songFile()); }, 5000);
+    // Filing follows the recording's end through the event queue.
+    WaitUntil([this] { return !QFile::exists(songFile()) && !QFile::exists(TemporaryRecordingName(songFile())); },
+        5000);
     EXPECT_FALSE(QFile::exists(songFile()));
     EXPECT_FALSE(QFile::exists(TemporaryRecordingName(songFile()))) << "nothing left to be filed again";
     EXPECT_TRUE(playlistFiles().isEmpty());
