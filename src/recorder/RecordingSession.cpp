@@ -56,10 +56,12 @@ RecordingSession::RecordingSession(std::unique_ptr<TAudioMixer> mixer, QObject *
     if (m_radio->BassReady())
         AttachPlayer();
     SelectOutputByName();
+    // Ticks only while a station is tuned: an idle catcher on a home server
+    // wakes for nothing.
     m_stallWatch = new QTimer(this);
+    m_stallWatch->setObjectName(QStringLiteral("stallWatch"));
     m_stallWatch->setInterval(1000);
     connect(m_stallWatch, &QTimer::timeout, this, &RecordingSession::WatchForStall);
-    m_stallWatch->start();
     m_sinceProgress.start();
     m_titleWait = new QTimer(this);
     m_titleWait->setSingleShot(true);
@@ -86,6 +88,7 @@ void RecordingSession::Done()
     m_radio->Close();
     m_stations.Clear();
     m_tuned = false;
+    m_stallWatch->stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -385,6 +388,7 @@ RecordingSession::TuneResult RecordingSession::TuneCurrent()
     if (!opened || !m_tuned)
         return TuneResult::Failed;
     m_titleWait->start(TitleWaitMs);
+    m_stallWatch->start();
     emit playingChanged(true);
     if (RecordingWanted()) {
         const bool resolving
@@ -563,6 +567,7 @@ void RecordingSession::FinishSong(Completeness cause)
     if (!m_tuned && m_recordFile.isEmpty())
         return;
     m_tuned = false;
+    m_stallWatch->stop();
     emit playingChanged(false);
     QCoreApplication::processEvents();
     // The time line ends with the station; read it while it plays.
@@ -596,6 +601,7 @@ void RecordingSession::AbortSong()
 void RecordingSession::DropRecording()
 {
     m_tuned = false;
+    m_stallWatch->stop();
     emit playingChanged(false);
     QCoreApplication::processEvents();
     StopRecording();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -205,10 +206,15 @@ TEST_F(RecordingSessionTest, AStationWithoutTitlesIsLeftUnrecorded)
     QObject::connect(
         session.get(), &RecordingSession::stationTitleLess, [&titleLess](const QString &url) { titleLess << url; });
     session->TitleWaitMs = 1500;
+    const auto *stallWatch = session->findChild<QTimer *>(QStringLiteral("stallWatch"));
+    ASSERT_TRUE(stallWatch);
+    EXPECT_FALSE(stallWatch->isActive()) << "nothing to watch before a station is tuned";
     session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
     session->Stations().Select(0);
     ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+    EXPECT_TRUE(stallWatch->isActive());
     ASSERT_TRUE(test::WaitUntil([&] { return !titleLess.isEmpty(); }, 10000));
+    EXPECT_FALSE(stallWatch->isActive()) << "nor after it was left";
     EXPECT_EQ(titleLess, QStringList {radio.Url("/radio")});
     EXPECT_FALSE(session->Tuned());
     EXPECT_FALSE(done) << "nothing handed on for filing";

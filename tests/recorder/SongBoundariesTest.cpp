@@ -40,7 +40,7 @@ TEST(SongBoundaries, CutsInTheGapsNearTheAnnouncements)
 
     EXPECT_TRUE(songs.SongBegan());
     EXPECT_TRUE(songs.SongEnded());
-    // The recording runs on through the search window after the end mark.
+    // The recording runs on through the search window after the end mark,
     // and the seconds a change of song is judged on beyond it.
     EXPECT_FALSE(songs.ShouldFinish(37.4));
     EXPECT_TRUE(songs.ShouldFinish(37.7));
