@@ -42,14 +42,9 @@ int main(int argc, char **argv)
     const auto first = wc::test::RenderedPiece(styles[2], 90, rate);
     const auto second = wc::test::RenderedPiece(styles[5], 90, rate);
     const auto mono = wc::test::Crossfaded(first, second, 90, 0, rate);
-    std::vector<float> stereo;
-    stereo.reserve(mono.size() * 2);
-    for (const float sample : mono) {
-        stereo.push_back(sample);
-        stereo.push_back(sample);
-    }
     wc::test::TempDir dir;
-    const QString file = dir.write(QStringLiteral("recording.mp3"), wc::test::EncodeMp3(stereo, rate, 2, 128));
+    const QString file
+        = dir.write(QStringLiteral("recording.mp3"), wc::test::EncodeMp3(wc::test::DualMono(mono), rate, 2, 128));
     const double length = double(mono.size()) / rate;
 
     // The end of a song near the end of the recording, as the session asks.

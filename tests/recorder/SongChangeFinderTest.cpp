@@ -320,14 +320,9 @@ TEST(SongChangeFinder, FindsBothEndsInARecordedFileOfRenderedMusic)
     ASSERT_FALSE(prev.empty() || wish.empty() || next.empty());
     auto mono = wc::test::Crossfaded(prev, wish, 15, 0.5, rate);
     mono = wc::test::Crossfaded(mono, next, 75, 0.5, rate);
-    std::vector<float> stereo;
-    stereo.reserve(mono.size() * 2);
-    for (const float sample : mono) {
-        stereo.push_back(sample);
-        stereo.push_back(sample);
-    }
     wc::test::TempDir dir;
-    const QString file = dir.write(QStringLiteral("recording.mp3"), wc::test::EncodeMp3(stereo, rate, 2, 128));
+    const QString file
+        = dir.write(QStringLiteral("recording.mp3"), wc::test::EncodeMp3(wc::test::DualMono(mono), rate, 2, 128));
     for (const double change : {15.0, 75.0}) {
         const auto found = SongChangeFinder::BestChangeInFile(file, change + 2, kSearch);
         ASSERT_TRUE(found) << change;

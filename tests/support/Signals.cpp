@@ -46,6 +46,17 @@ std::vector<float> &Append(std::vector<float> &a, const std::vector<float> &b)
     return a;
 }
 
+std::vector<float> DualMono(const std::vector<float> &mono)
+{
+    std::vector<float> stereo;
+    stereo.reserve(mono.size() * 2);
+    for (const float sample : mono) {
+        stereo.push_back(sample);
+        stereo.push_back(sample);
+    }
+    return stereo;
+}
+
 QByteArray ToS16le(const std::vector<float> &pcm)
 {
     QByteArray out(qsizetype(pcm.size() * 2), Qt::Uninitialized);

@@ -14,6 +14,9 @@ std::vector<float> Silence(double seconds, int rate, int channels);
 // Appends b to a (same channel layout assumed); returns a.
 std::vector<float> &Append(std::vector<float> &a, const std::vector<float> &b);
 
+// The same samples on both channels of an interleaved stereo signal.
+std::vector<float> DualMono(const std::vector<float> &mono);
+
 // Signed 16-bit little-endian samples, clipped, rounded to nearest.
 QByteArray ToS16le(const std::vector<float> &pcm);
 
