@@ -1,5 +1,6 @@
 #include "recorder/engine/FfmpegLibrary.h"
 
+#include "platform/RuntimeLibrary.h"
 #include "recorder/engine/EngineError.h"
 
 extern "C" {
@@ -12,7 +13,6 @@ extern "C" {
 #include <atomic>
 #include <mutex>
 
-#include <dlfcn.h>
 
 namespace wc::engine {
 
@@ -24,7 +24,7 @@ QString g_failure;
 
 // The major versions of the headers we were built with name the libraries
 // whose interface we compiled against.
-constexpr const char *kLibraries[] = {
+constexpr const char *kLibraries[4] = {
     "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
     "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
     "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
@@ -33,32 +33,16 @@ constexpr const char *kLibraries[] = {
 
 bool LoadAll()
 {
-    void *handles[std::size(kLibraries)] = {};
-    for (std::size_t i = 0; i < std::size(kLibraries); ++i) {
-        // Loaded for good: FFmpeg keeps global state (codec tables, network
-        // set-up) that must outlive every decoder.
-        handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
-        if (!handles[i]) {
-            g_failure = QStringLiteral("cannot load %1: %2")
-                            .arg(QLatin1String(kLibraries[i]), QString::fromLocal8Bit(dlerror()));
-            return false;
-        }
-    }
-    const auto find = [&handles](const char *name) -> void * {
-        for (void *handle : handles) {
-            if (void *symbol = dlsym(handle, name))
-                return symbol;
-        }
-        g_failure = QStringLiteral("FFmpeg lacks %1").arg(QLatin1String(name));
-        return nullptr;
-    };
-    bool complete = true;
-#define WC_FFMPEG_FIND(name)                                                                                           \
-    g_functions.name = reinterpret_cast<decltype(g_functions.name)>(find(#name));                                      \
-    complete = complete && g_functions.name;
-    WC_FFMPEG_FUNCTIONS(WC_FFMPEG_FIND)
+    // Loaded for good: FFmpeg keeps global state (codec tables, network
+    // set-up) that must outlive every decoder.
+    RuntimeLibrary library(QStringLiteral("FFmpeg"));
+    if (library.Open({kLibraries[0], kLibraries[1], kLibraries[2], kLibraries[3]})) {
+#define WC_FFMPEG_FIND(name) g_functions.name = reinterpret_cast<decltype(g_functions.name)>(library.Find(#name));
+        WC_FFMPEG_FUNCTIONS(WC_FFMPEG_FIND)
 #undef WC_FFMPEG_FIND
-    return complete;
+    }
+    g_failure = library.Failure();
+    return library.Complete();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "recorder/engine/PortAudioLibrary.h"
 
+#include "platform/RuntimeLibrary.h"
 #include "recorder/engine/EngineError.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <mutex>
 
-#include <dlfcn.h>
 
 // The build names the library by the soname of the one it found, so that a
 // later, incompatible PortAudio is not taken for it.
@@ -27,22 +27,14 @@ bool LoadAll()
 {
     // Loaded for good: PortAudio stays initialised until the process ends
     // (see EnsurePortAudio), and its host APIs keep threads of their own.
-    void *handle = dlopen(WC_PORTAUDIO_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        g_failure = QStringLiteral("cannot load %1: %2")
-                        .arg(QLatin1String(WC_PORTAUDIO_SONAME), QString::fromLocal8Bit(dlerror()));
-        return false;
-    }
-    bool complete = true;
-#define WC_PORTAUDIO_FIND(name)                                                                                        \
-    g_functions.name = reinterpret_cast<decltype(g_functions.name)>(dlsym(handle, #name));                             \
-    if (!g_functions.name && complete) {                                                                               \
-        g_failure = QStringLiteral("PortAudio lacks " #name);                                                          \
-        complete = false;                                                                                              \
-    }
-    WC_PORTAUDIO_FUNCTIONS(WC_PORTAUDIO_FIND)
+    RuntimeLibrary library(QStringLiteral("PortAudio"));
+    if (library.Open({WC_PORTAUDIO_SONAME})) {
+#define WC_PORTAUDIO_FIND(name) g_functions.name = reinterpret_cast<decltype(g_functions.name)>(library.Find(#name));
+        WC_PORTAUDIO_FUNCTIONS(WC_PORTAUDIO_FIND)
 #undef WC_PORTAUDIO_FIND
-    return complete;
+    }
+    g_failure = library.Failure();
+    return library.Complete();
 }
 
 } // namespace
