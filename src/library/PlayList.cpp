@@ -1,6 +1,7 @@
 #include "library/PlayList.h"
 #include "platform/RegularFile.h"
 
+#include "metadata/CharacterCase.h"
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
@@ -88,8 +89,9 @@ QString decodePlaylistBytes(const QByteArray &bytes)
     return text;
 }
 
-// Upper case as the duplicate test compares it; plain ASCII (most paths and
-// titles) without the full Unicode case tables.
+// Upper case as the duplicate test compares it: per character, as the
+// entries' artists were upper-cased, so "ÖßCHEN" meets itself; plain ASCII
+// (most paths and titles) without the case tables.
 QString upperKey(const QString &text)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -97,7 +99,7 @@ QString upperKey(const QString &text)
     for (QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c >= 0x80)
-            return text.toUpper();
+            return UpperPerCharacter(text);
         *to++ = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
     }
     return out;

@@ -1,5 +1,7 @@
 #include "metadata/Normalise.h"
 
+#include "metadata/CharacterCase.h"
+
 namespace wc {
 
 namespace {
@@ -149,15 +151,17 @@ QString StripParens(const QString &text)
 
 QString NormaliseUpper(const QString &text, bool dashToSpace)
 {
-    return TrimBlanks(Normalise(text, dashToSpace)).toUpper();
+    return UpperPerCharacter(TrimBlanks(Normalise(text, dashToSpace)));
 }
 
 QString Capitalise(const QString &text, bool dashToSpace)
 {
-    QString s = TrimBlanks(Normalise(text, dashToSpace)).toLower();
+    QString s = LowerPerCharacter(TrimBlanks(Normalise(text, dashToSpace)));
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (i == 0 || s.at(i - 1) == u' ' || s.at(i - 1) == u'(' || s.at(i - 1) == u',' || s.at(i - 1) == u'-')
-            s[i] = s.at(i).toUpper();
+        if (i == 0 || s.at(i - 1) == u' ' || s.at(i - 1) == u'(' || s.at(i - 1) == u',' || s.at(i - 1) == u'-') {
+            const qsizetype width = s.at(i).isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+            s.replace(i, width, UpperPerCharacter(s.mid(i, width)));
+        }
     }
     return s;
 }
@@ -186,7 +190,7 @@ bool IsVariousArtists(const QString &text)
 
 QString Token(const QString &text, int n)
 {
-    const Field field = FieldOf(StripParens(Normalise(text, false)).toUpper(), n);
+    const Field field = FieldOf(UpperPerCharacter(StripParens(Normalise(text, false))), n);
     const QString result = TrimBlanks(field.text);
     return result.isEmpty() && field.moreFollows ? QStringLiteral("*") : result;
 }

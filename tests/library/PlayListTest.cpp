@@ -107,6 +107,21 @@ TEST(PlayList, DuplicatesByPathOrByTitleAndArtist)
     EXPECT_EQ(list.Count(), 2);
 }
 
+// The duplicate test upper-cases as the artist's normal form did, one
+// character for each character: an artist with "ß" is found again.
+TEST(PlayList, SharpSStaysInArtistsAndFindsTheirDuplicates)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file(QStringLiteral("Straßenjungs - Schöne Grüße.mp3")), 180);
+    const QString copy = WriteMp3(dir.file(QStringLiteral("other/Straßenjungs - Schöne Grüße.mp3")), 180);
+    TPlayList list;
+    list.AllowDuplicatePaths = true;
+    ASSERT_EQ(list.AddFile(song), 0);
+    list.Select(0);
+    EXPECT_EQ(list.Artist(), QStringLiteral("STRAßENJUNGS"));
+    EXPECT_EQ(list.AddFile(copy), -1) << "same artist and title";
+}
+
 TEST(PlayList, DuplicateTestFollowsRenamedAndDeletedEntries)
 {
     TempDir dir;
