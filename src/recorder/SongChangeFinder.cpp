@@ -36,6 +36,12 @@ constexpr double kPitchWeight = 1;
 constexpr double kBlockSeconds = 0.5;
 // The exact moment is placed by comparing this much on each side.
 constexpr double kRefineSeconds = 1.5;
+// A sharp break in the sound this far before the placed moment, standing
+// this far above the usual change from one tenth of a second to the next,
+// is where the new song really began (see EarlierBreak).
+constexpr double kBreakReachSeconds = 1.0;
+constexpr size_t kBreakFrames = 4; // 93 ms on each side
+constexpr double kBreakRatio = 6;
 // A change must stand this far above the window's typical novelty, and be
 // at least this large.
 constexpr double kClearRatio = 2.5;
@@ -184,6 +190,43 @@ double Refined(const FrameSums &sums, double coarse)
     return (double(bestFrame) + 0.5 * kFrame / kHop) * kHopSeconds;
 }
 
+// A song that swells in is placed where it has grown loud enough to
+// outweigh the one before, which is late: the cut itself lies at a sharp
+// break in the sound shortly before. Only a break far sharper than the
+// window's usual change from one moment to the next counts; a song's own
+// notes and beats do not come near it. Never later than `placed`: a break
+// after it would rather be the new song's first loud bar.
+double EarlierBreak(const FrameSums &sums, double placed)
+{
+    const size_t frames = sums.Frames();
+    if (frames < 4 * kBreakFrames)
+        return placed;
+    const auto breakAt = [&](size_t f) {
+        return Distance(sums.Mean(f - kBreakFrames, f), sums.Mean(f, f + kBreakFrames));
+    };
+    std::vector<double> breaks;
+    breaks.reserve(frames);
+    for (size_t f = kBreakFrames; f + kBreakFrames <= frames; ++f)
+        breaks.push_back(breakAt(f));
+    std::nth_element(breaks.begin(), breaks.begin() + std::ptrdiff_t(breaks.size() / 2), breaks.end());
+    const double usual = breaks[breaks.size() / 2];
+    const double halfFrame = 0.5 * kFrame / kHop;
+    const long placedFrame = std::lround(placed / kHopSeconds - halfFrame);
+    const long first = std::max(long(kBreakFrames), placedFrame - std::lround(kBreakReachSeconds / kHopSeconds));
+    const long last = std::min(placedFrame, long(frames - kBreakFrames));
+    double sharpest = 0;
+    long sharpestFrame = -1;
+    for (long f = first; f <= last; ++f) {
+        if (const double d = breakAt(size_t(f)); d > sharpest) {
+            sharpest = d;
+            sharpestFrame = f;
+        }
+    }
+    if (sharpestFrame < 0 || sharpest < kBreakRatio * usual)
+        return placed;
+    return (double(sharpestFrame) + halfFrame) * kHopSeconds;
+}
+
 // Reads up to `seconds` into a decoder that cannot seek, decoding only the
 // last second of it, which the decoder needs to sound right again.
 bool PassOver(engine::IDecoder &decoder, double seconds)
@@ -246,7 +289,7 @@ std::optional<SongChangeFinder::Change> SongChangeFinder::BestChange(
         values.push_back(std::abs(n.second));
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
     Change change;
-    change.at = Refined(sums, peak->first);
+    change.at = EarlierBreak(sums, Refined(sums, peak->first));
     change.novelty = peak->second;
     change.typical = values[values.size() / 2];
     return change;

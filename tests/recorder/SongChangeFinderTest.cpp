@@ -228,12 +228,12 @@ std::pair<EndResult, EndResult> CutRecording(
 // Rendered General-MIDI pieces (strings, folk, piano, a band, brass, flute
 // and harp; neighbours often of the same kind) joined hard and with
 // crossfades of half a second and a second, announced 3 s early, on time
-// and 3 s late. Where a change is taken, a few tenths of a second of the
-// wished song go at most and about a second of the neighbour stays; the
-// worst cases are the two strings pieces in a row: the slow one swells in
-// over half a second, and its own phrase ending stands out more than the
-// change to the fast one (1.6 s of it kept). Where no change is clear the
-// padding keeps all of the song. Most ends are found.
+// and 3 s late. Where a change is taken, at most 0.3 s of the wished song
+// goes and about a second of the neighbour stays; the worst case is the two
+// strings pieces in a row: a loud phrase of the slow one, a second and a
+// half before its end, differs more from what went before than the change
+// to the fast one does (1.6 s of the slow one kept). Where no change is
+// clear the padding keeps all of the song. Most ends are found.
 TEST(SongChangeFinder, FindsBothEndsOfSongsOnRenderedMusic)
 {
     ASSERT_TRUE(wc::test::CanRenderMidi()) << "needs fluidsynth and fluid-soundfont-gm";
@@ -258,7 +258,7 @@ TEST(SongChangeFinder, FindsBothEndsOfSongsOnRenderedMusic)
                     + " offset " + std::to_string(offset);
                 ++cases;
                 for (const EndResult *e : {&head, &tail}) {
-                    EXPECT_LE(e->lost, 0.6) << where << (e == &head ? " start: " : " end: ") << e->how;
+                    EXPECT_LE(e->lost, 0.3) << where << (e == &head ? " start: " : " end: ") << e->how;
                     if (e->byChange)
                         EXPECT_LE(e->neighbour, 1.6) << where << (e == &head ? " start: " : " end: ") << e->how;
                     worstLost = std::max(worstLost, e->lost);
