@@ -1,7 +1,6 @@
 #include "metadata/MPEGaudio.h"
-#include "platform/RegularFile.h"
+#include "metadata/SongEndsFile.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <cmath>
@@ -151,33 +150,12 @@ void TMPEGaudio::Reset()
     FID3v2.Reset();
 }
 
-namespace {
-
-// A song file asked for its size many times in one analysis (by both tag
-// readers and the block search): the size is taken once, not by a system
-// call each time. The analysis does not change the file.
-class SongFile final : public QFile {
-public:
-    using QFile::QFile;
-    qint64 size() const override
-    {
-        if (m_size < 0)
-            m_size = QFile::size();
-        return m_size;
-    }
-
-private:
-    mutable qint64 m_size = -1;
-};
-
-} // namespace
-
 bool TMPEGaudio::LoadFromFile(const QString &fileName)
 {
-    SongFile file(fileName);
-    // Unbuffered, so that reading a block does not pull in a whole buffer's
-    // worth of audio that is never looked at.
-    if (!OpenRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Both tags and the frame search are served from the file's two ends,
+    // read at once after one open; a FIFO is refused without waiting.
+    SongEndsFile file;
+    if (!file.Open(fileName)) {
         Reset();
         return false;
     }
