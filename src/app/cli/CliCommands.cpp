@@ -4,6 +4,7 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/LibraryCommands.h"
 #include "app/cli/PlayerCommands.h"
+#include "app/cli/ScanCommand.h"
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
@@ -29,6 +30,8 @@ int usage()
              "  unscramble HEX             plain text of a scrambled value\n"
              "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n"
              "  info FILE...               tags, MPEG data and playlist entry of songs, as JSON\n"
+             "  scan FOLDER|FILE... [--jsonl]  one line per song (path, tags, duration, bit and sample rate),\n"
+             "                             folders read with all below them; scan --help tells more\n"
              "  tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G] [--comment C] [--encoder E]\n"
              "                             writes the tags of a song; values not given keep what the file holds\n"
              "  playlist FILE [--format 0|4] [--sort KEY [--descending]]  the entries of a playlist, as JSON\n"
@@ -163,6 +166,8 @@ int Run(const QStringList &arguments)
         code = settings(rest);
     else if (command == QLatin1String("info"))
         code = InfoCommand(rest);
+    else if (command == QLatin1String("scan"))
+        code = ScanCommand(rest);
     else if (command == QLatin1String("tag"))
         code = TagCommand(rest);
     else if (command == QLatin1String("playlist"))
