@@ -91,7 +91,7 @@ void ExpectSameAnalysis(const TMPEGaudio &fromFile, const TMPEGaudio &fromMemory
 
 } // namespace
 
-// Whatever part of the file is asked for (inside an end held in memory,
+// Whatever stretch of the file is asked for (inside an end held in memory,
 // between the ends, across the border of one, past the end of the file),
 // the bytes are the file's.
 TEST(SongEndsFile, EveryReadGivesTheFileBytes)
