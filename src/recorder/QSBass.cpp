@@ -20,7 +20,6 @@
 namespace wc {
 
 using qsbass::kNotAvailable;
-using qsbass::post;
 
 namespace {
 
@@ -32,6 +31,7 @@ QString engineVersion() { return QStringLiteral("%1.%2").arg(1).arg(0); }
 
 TQSBASSPlayer::TQSBASSPlayer(QObject *parent)
     : QObject(parent)
+    , m_calls(new QueuedCalls(this))
 {
     m_programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     LoadErrorTexts();
@@ -262,19 +262,17 @@ engine::ChannelSyncs TQSBASSPlayer::SlotSyncs(int slot, quint64 generation)
     // dropped.
     QPointer<TQSBASSPlayer> self(this);
     engine::ChannelSyncs syncs;
-    syncs.ended = [self, slot, generation] {
-        if (self)
-            post(self, [self, slot, generation] {
-                if (self)
-                    self->ChannelEnded(slot, generation);
-            });
+    syncs.ended = [post = MakePoster(), self, slot, generation] {
+        post([self, slot, generation] {
+            if (self)
+                self->ChannelEnded(slot, generation);
+        });
     };
-    syncs.error = [self, slot, generation](engine::EngineError code, const QString &detail) {
-        if (self)
-            post(self, [self, slot, generation, code, detail] {
-                if (self)
-                    self->ChannelFailed(slot, generation, int(code), detail);
-            });
+    syncs.error = [post = MakePoster(), self, slot, generation](engine::EngineError code, const QString &detail) {
+        post([self, slot, generation, code, detail] {
+            if (self)
+                self->ChannelFailed(slot, generation, int(code), detail);
+        });
     };
     return syncs;
 }
@@ -332,12 +330,10 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
     // Bytes and announcements come from the same network thread in stream
     // order and keep that order on the way here, so a song file ends exactly
     // where the next title is announced.
-    callbacks.rawBytes = [self, slot, generation](const char *data, qint64 size) {
-        if (!self)
-            return;
+    callbacks.rawBytes = [post = MakePoster(), self, slot, generation](const char *data, qint64 size) {
         QByteArray bytes = data ? QByteArray(data, size) : QByteArray();
         const bool end = data == nullptr;
-        post(self, [self, slot, generation, bytes, end] {
+        post([self, slot, generation, bytes, end] {
             if (self)
                 self->CopyBytes(slot, generation, bytes, end);
         });
@@ -345,12 +341,11 @@ bool TQSBASSPlayer::OpenNetworkSlot(int slot, TBassChannelKind kind, const QStri
     // Title announcements of any network stream, also of a live station
     // whose address ends in ".mp3": song boundaries depend on them.
     {
-        callbacks.metadata = [self, slot, generation](const QString &metadata) {
-            if (self)
-                post(self, [self, slot, generation, metadata] {
-                    if (self)
-                        self->MetadataArrived(slot, generation, metadata);
-                });
+        callbacks.metadata = [post = MakePoster(), self, slot, generation](const QString &metadata) {
+            post([self, slot, generation, metadata] {
+                if (self)
+                    self->MetadataArrived(slot, generation, metadata);
+            });
         };
     }
     engine::NetOptions options;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/QueuedCalls.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
@@ -102,6 +104,10 @@ public:
 
     explicit TQSBASSPlayer(QObject *parent = nullptr);
     ~TQSBASSPlayer() override;
+
+    // For the engine's threads: runs a call on the player's thread after
+    // what is already queued there, in order, while the player lives.
+    QueuedCalls::Poster MakePoster() const { return m_calls->MakePoster(); }
 
     // Published properties.
     QString BassVersion() const;
@@ -305,6 +311,7 @@ private:
     TBassEncodeType m_encoderType = enMP3;
     QString m_programDir;
     QTimer m_levelTimer;
+    QueuedCalls *m_calls; // a child: dies with the player
     QFile m_copyFile;
     quint64 m_generation = 0;
     int m_inputLine = 0;

@@ -10,7 +10,6 @@
 
 namespace wc {
 
-using qsbass::post;
 
 // ---------------------------------------------------------------------------
 // Recorder state
@@ -62,12 +61,11 @@ void TQSBASSPlayer::StartLineRecording(bool autoStart)
     m_slots[size_t(slot)].Generation = generation;
     QPointer<TQSBASSPlayer> self(this);
     auto decoder = std::make_unique<CaptureDecoder>(std::move(source), OutputSampleRate(), OutputChannels(),
-        LevelPeriod, [self, slot, generation](int left, int right) {
-            if (self)
-                post(self, [self, slot, generation, left, right] {
-                    if (self && self->SlotAt(slot)->Generation == generation && self->SlotAt(slot)->Handle)
-                        self->SilencePeriod(left, right);
-                });
+        LevelPeriod, [post = MakePoster(), self, slot, generation](int left, int right) {
+            post([self, slot, generation, left, right] {
+                if (self && self->SlotAt(slot)->Generation == generation && self->SlotAt(slot)->Handle)
+                    self->SilencePeriod(left, right);
+            });
         });
     CaptureDecoder *capture = decoder.get();
     engine::ChannelSyncs syncs = SlotSyncs(slot, generation);
