@@ -10,7 +10,8 @@ bash scripts/install-deps.sh
 build_dir=build
 options=()
 case "${WC_SANITIZE:-}" in
-  thread)  build_dir=build-tsan; options+=(-DWC_SANITIZE_THREAD=ON) ;;
+  thread)  build_dir=build-tsan; options+=(-DWC_SANITIZE_THREAD=ON)
+           export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" ;;
   address) build_dir=build-asan; options+=(-DWC_SANITIZE_ADDRESS=ON) ;;
   "") ;;
   *) echo "WC_SANITIZE must be thread or address" >&2; exit 2 ;;

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace wc::test {
@@ -47,6 +48,10 @@ public:
     {
         m_thread->quit();
         m_thread->wait();
+        // QThread's own hand-over is invisible to the race checker; this
+        // one is not.
+        while (!m_thread->runEnded.load(std::memory_order_acquire))
+            QThread::yieldCurrentThread();
     }
     TestHttpServer(const TestHttpServer &) = delete;
     TestHttpServer &operator=(const TestHttpServer &) = delete;
@@ -106,10 +111,12 @@ private:
             });
             ready.release();
             exec(); // the sockets are the server's children and go with it
+            runEnded.store(true, std::memory_order_release);
         }
         TestHttpServer &owner;
         QSemaphore ready;
-        quint16 port = 0;
+        std::atomic<quint16> port = 0; // QSemaphore's hand-over is invisible to the race checker
+        std::atomic<bool> runEnded = false;
     };
 
     void serve(QTcpSocket *socket)
