@@ -54,7 +54,8 @@ SongFolderWalker::SongFolderWalker(SongFound songFound, FolderFailed folderFaile
 bool SongFolderWalker::Walk(const QByteArray &folder)
 {
     m_foldersRead.clear();
-    return WalkFolder(folder);
+    m_cancelled = false;
+    return WalkFolder(folder) && !m_cancelled;
 }
 
 bool SongFolderWalker::IsSongName(const QByteArray &name)
@@ -84,12 +85,19 @@ bool SongFolderWalker::WalkFolder(const QByteArray &folder)
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     bool allRead = true;
     for (const Entry &entry : entries) {
+        if (m_cancel && m_cancel()) {
+            m_cancelled = true;
+            return false;
+        }
         const QByteArray path = prefix + entry.name;
         const unsigned char type
             = entry.type == DT_LNK || entry.type == DT_UNKNOWN ? TypeFollowingLinks(path) : entry.type;
-        if (type == DT_DIR)
-            allRead = WalkFolder(path) && allRead;
-        else if (type == DT_REG && IsSongName(entry.name))
+        if (type == DT_DIR) {
+            if (m_recursive)
+                allRead = WalkFolder(path) && allRead;
+            if (m_cancelled)
+                return false;
+        } else if (type == DT_REG && IsSongName(entry.name))
             m_songFound(path);
     }
     return allRead;

@@ -12,7 +12,7 @@
 namespace wc {
 
 // Finds the song files (".mp3" in any letter case) in a folder and all the
-// folders below it, from the folder listings alone: the listing tells each
+// folders below it (or in that folder alone), from the folder listings alone: the listing tells each
 // entry's type, so no file is asked for its attributes (only symbolic links,
 // and entries of file systems that do not tell). Entries come in name order
 // within each folder, a folder's songs and subfolders interleaved as they
@@ -25,11 +25,21 @@ public:
     using SongFound = std::function<void(const QByteArray &path)>;
     using FolderFailed = std::function<void(const QByteArray &path, const QString &reason)>;
 
+    // Asked before each entry of a listing is looked at; true stops the walk.
+    using Cancel = std::function<bool()>;
+
     SongFolderWalker(SongFound songFound, FolderFailed folderFailed);
 
     // False when the folder or one below it could not be read; the walk goes
-    // on past such a folder.
+    // on past such a folder. False too when the walk was cancelled.
     bool Walk(const QByteArray &folder);
+
+    // Without recursion only the folder's own songs are found; its
+    // subfolders are passed over unread. Recursive by default.
+    void SetRecursive(bool recursive) { m_recursive = recursive; }
+    void SetCancel(Cancel cancel) { m_cancel = std::move(cancel); }
+    // Whether the last Walk was stopped by the cancel callback.
+    bool Cancelled() const { return m_cancelled; }
 
     static bool IsSongName(const QByteArray &name);
 
@@ -41,6 +51,9 @@ private:
 
     SongFound m_songFound;
     FolderFailed m_folderFailed;
+    Cancel m_cancel;
+    bool m_recursive = true;
+    bool m_cancelled = false;
     std::set<std::pair<dev_t, ino_t>> m_foldersRead;
 };
 
