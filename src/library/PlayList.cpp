@@ -1,4 +1,5 @@
 #include "library/PlayList.h"
+#include "library/SongCompleteness.h"
 #include "platform/RegularFile.h"
 
 #include "metadata/CharacterCase.h"
@@ -103,6 +104,17 @@ QString upperKey(const QString &text)
         *to++ = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
     }
     return out;
+}
+
+// A partial recording's comment begins with its mark, just where rating,
+// situation and gain are written; the code goes before the mark instead, so
+// the song keeps both (the code read as no rating and no gain).
+void keepPartialMark(TPlayListType &entry)
+{
+    const QString comment = entry.Comment();
+    const QString mark = PartialMarkOf(comment);
+    if (!mark.isNull() && mark.size() == comment.size())
+        entry.SetCommentText(CodeAndPartialMark(CommentPrefix(0, 0, 256), mark, TPlayListType::CommentSize));
 }
 
 int numberOrDefault(const QString &text, int fallback)
@@ -669,14 +681,17 @@ void TPlayList::SetListName(const QString &value)
 
 void TPlayList::SetRating(int value)
 {
-    if (Current())
-        Current()->CommentBuffer[0] = value < 7 ? QString::number(value).at(0) : QLatin1Char('0');
+    if (!Current())
+        return;
+    keepPartialMark(*Current());
+    Current()->CommentBuffer[0] = value < 7 ? QString::number(value).at(0) : QLatin1Char('0');
 }
 
 void TPlayList::SetSituation(int value)
 {
     if (!Current())
         return;
+    keepPartialMark(*Current());
     const QString text = value > 9 ? QString::number(value).left(2) : QStringLiteral("0%1").arg(value);
     Current()->CommentBuffer.replace(1, 2, text.left(2).leftJustified(2, QChar(0)));
 }
@@ -685,6 +700,7 @@ void TPlayList::SetGain(int value)
 {
     if (!Current())
         return;
+    keepPartialMark(*Current());
     // Out of range means "no gain": written as +256, which reads back as
     // none (a "-256" would read as a set gain of -256).
     const bool outOfRange = std::abs(value) > 999;

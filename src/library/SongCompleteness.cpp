@@ -32,16 +32,45 @@ namespace {
 // are read.
 QStringList PartialWords() { return {PartialWord(), QStringLiteral("partial"), QStringLiteral("unvollständig")}; }
 
+// Digit, two digits, sign, three digits: the code a rating writes.
+bool StartsWithCommentCode(const QString &comment)
+{
+    if (comment.size() < 7)
+        return false;
+    for (int i : {0, 1, 2, 4, 5, 6}) {
+        if (comment.at(i) < QLatin1Char('0') || comment.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return comment.at(3) == QLatin1Char('+') || comment.at(3) == QLatin1Char('-');
+}
+
 } // namespace
+
+QString PartialMarkOf(const QString &comment)
+{
+    const QString text = StartsWithCommentCode(comment) ? comment.mid(7) : comment;
+    for (const QString &word : PartialWords()) {
+        if (text.startsWith(word + QLatin1Char(':'), Qt::CaseInsensitive))
+            return text;
+    }
+    return QString();
+}
 
 QString PartialReasonOf(const QString &comment)
 {
-    for (const QString &word : PartialWords()) {
-        const QString mark = word + QLatin1Char(':');
-        if (comment.startsWith(mark, Qt::CaseInsensitive))
-            return comment.mid(mark.size()).trimmed();
+    const QString mark = PartialMarkOf(comment);
+    if (mark.isNull())
+        return QString();
+    return mark.mid(mark.indexOf(QLatin1Char(':')) + 1).trimmed();
+}
+
+QString CodeAndPartialMark(const QString &code, const QString &mark, int maxLength)
+{
+    QString comment = code + mark;
+    if (comment.size() > maxLength) {
+        comment = code + QStringLiteral("partial: ") + mark.mid(mark.indexOf(QLatin1Char(':')) + 1).trimmed();
     }
-    return QString();
+    return comment.left(maxLength);
 }
 
 bool IsPartialFile(const QString &fileName)

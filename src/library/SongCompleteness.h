@@ -34,6 +34,18 @@ QString PartialFileName(const QString &wholeFile);
 // when the comment marks no partial recording.
 QString PartialReasonOf(const QString &comment);
 
+// The partial mark a comment carries ("partial: tuned in late"): at its
+// start, as the filer writes it, or after the seven characters of a rating,
+// situation and gain code, where a rating set later has put it. A null
+// string when the comment carries none.
+QString PartialMarkOf(const QString &comment);
+
+// The comment that keeps both a rating code and a partial mark: the code
+// first, where the playlist reads it, then the mark. When the member's word
+// for partial would make it longer than maxLength, the mark takes the English
+// word, which every language reads, rather than lose its reason.
+QString CodeAndPartialMark(const QString &code, const QString &mark, int maxLength);
+
 // Whether a file is named as a partial recording ("... (partial).MP3", the
 // word in any language the program comes with). The name keeps the mark when
 // a rating or a gain code written into the comment has taken it.

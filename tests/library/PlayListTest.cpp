@@ -1,5 +1,6 @@
 #include "library/PlayList.h"
 #include "library/Mp3Fixture.h"
+#include "library/SongCompleteness.h"
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
 #include "metadata/MPEGaudio.h"
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using wc::TPlayList;
 using wc::test::TempDir;
@@ -317,6 +320,34 @@ TEST(PlayList, CommentPositions)
     list.SetSituation(123);
     list.SetRating(9);
     EXPECT_EQ(list.Comment(), "012+256rest");
+}
+
+TEST(PlayList, RatingSituationAndGainKeepThePartialMark)
+{
+    TempDir dir;
+    const QString song = WriteMp3(dir.file("A - B (partial).mp3"), 60);
+    const struct {
+        const char *comment;
+        std::function<void(TPlayList &)> change;
+        const char *expected;
+    } cases[] = {
+        {"partial: tuned in late", [](TPlayList &l) { l.SetRating(3); }, "300+256partial: tuned in late"},
+        {"partial: dropped", [](TPlayList &l) { l.SetSituation(12); }, "012+256partial: dropped"},
+        {"partial: stopped", [](TPlayList &l) { l.SetGain(-7); }, "000-007partial: stopped"},
+        {"500+256partial: dropped", [](TPlayList &l) { l.SetRating(2); }, "200+256partial: dropped"},
+        {"unvollständig: too long", [](TPlayList &l) { l.SetRating(1); }, "100+256unvollständig: too long"},
+        {"unvollständig: no titles", [](TPlayList &l) { l.SetRating(1); }, "100+256partial: no titles"},
+        {"other text", [](TPlayList &l) { l.SetRating(4); }, "4ther text"},
+    };
+    for (const auto &c : cases) {
+        TPlayList list;
+        list.AddFile(song);
+        list.Current()->SetCommentText(QString::fromUtf8(c.comment));
+        const QString reason = wc::PartialReasonOf(list.Comment());
+        c.change(list);
+        EXPECT_EQ(list.Comment(), QString::fromUtf8(c.expected)) << c.comment;
+        EXPECT_EQ(wc::PartialReasonOf(list.Comment()), reason) << c.comment;
+    }
 }
 
 TEST(PlayList, DeleteClearMoveAndSignalsKeepLinesInStep)
