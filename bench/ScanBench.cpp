@@ -1,8 +1,11 @@
-// Reading a music library from the command line, against TagLib.
+// Reading a music library from the command line, and into a new playlist,
+// against TagLib.
 //   scan_bench [N] [RUNS] [--info]
 //       writes N (3,000) tagged songs into folders of ten and runs
-//       `wavecatchery-cli scan` and `taglib_scan` (a small TagLib program
-//       printing the same fields) over the top folder RUNS (7) times each,
+//       `wavecatchery-cli scan`, `playlist_fill` (reading the songs into a
+//       playlist as the new playlist dialog does) and `taglib_scan` (a small
+//       TagLib program printing the same fields) over the top folder RUNS (7)
+//       times each,
 //       taking turns, reading their output through a pipe; prints the median
 //       wall-clock and CPU times of both and scan's speed as a multiple of
 //       TagLib's (wall-clock).
@@ -16,6 +19,10 @@
 // UTF-16 texts, half of them with a Xing header, all with an ID3v1 tag at
 // the end. Their ends are read once before the runs, so every run finds
 // them in the page cache.
+//
+// The playlist is timed as a program of its own, not in this process, so
+// that it pays for its start and its output as TagLib does and the two
+// compare like for like; it prints each entry's display line.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -242,6 +249,7 @@ int main(int argc, char **argv)
         {"wavecatchery-cli scan --jsonl", cli, {QStringLiteral("scan"), QStringLiteral("--jsonl"), dir.absolutePath()},
             {}, {}, {}},
         {"taglib_scan", here + QStringLiteral("/taglib_scan"), {dir.absolutePath()}, {}, {}, {}},
+        {"playlist_fill (new playlist)", here + QStringLiteral("/playlist_fill"), {dir.absolutePath()}, {}, {}, {}},
     };
     if (withInfo)
         contenders.push_back({"wavecatchery-cli info", cli, QStringList {QStringLiteral("info")} + files, {}, {}, {}});
