@@ -4,10 +4,12 @@
 #include "config/ZephraSettings.h"
 #include "gui/base/FormFPDialogMain.h"
 #include "gui/base/QSMsg.h"
+#include "gui/library/FormDialogEditMp3.h"
 #include "gui/library/PlayListModel.h"
 #include "library/PlayList.h"
 #include "library/PlayListDrop.h"
 #include "library/SongHint.h"
+#include "library/TagEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -134,6 +136,8 @@ TStringPlayList::~TStringPlayList()
 void TStringPlayList::Init(QWidget *ownerForm)
 {
     m_owner = ownerForm;
+    if (!EditTagsCommand)
+        EditTagsCommand = EditTagsWithDialog;
     SetShowInfo(true);
     SetButtonStyle(1);
     SetMenuSet(0);
@@ -762,6 +766,8 @@ void TStringPlayList::RunCutter()
     m_list->viewport()->update();
     FocusList();
 }
+
+bool TStringPlayList::WriteEntryTags() { return TagEdit::WriteEntryTags(*m_playlist); }
 
 void TStringPlayList::Rate(int rating)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -103,7 +104,8 @@ public:
 
     // Commands whose windows are built elsewhere; a command is offered only
     // once its owner has set it. The cutter is offered when the settings
-    // find it.
+    // find it. Editing tags is offered from the start, through the tag
+    // editor, unless the owner sets a command of its own.
     std::function<void(TStringPlayList &)> EditTagsCommand;
     std::function<void(TStringPlayList &)> PreviewCommand;
     std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // 0 normalise, 3 reset
@@ -116,6 +118,14 @@ public:
     std::function<void(TStringPlayList *, const QString &)> OnListAdd;
     std::function<void(TStringPlayList *, int, int)> OnListMove;
     std::function<void(TStringPlayList *, bool)> OnListPlayingChange;
+
+    // Writes the current entry's tags into its song file; false when the
+    // file could not be written. Blocks for the write.
+    bool WriteEntryTags();
+    // Source kind and menu position of the artist's, the title's and the
+    // album's candidates in the last tag edit taken over, kept for repeating
+    // that edit.
+    std::array<int, 6> LastTagSources {};
 
     // What the status panels say.
     QString TitlesText() const;

@@ -217,7 +217,8 @@ TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
         EXPECT_TRUE(view.Action(name)->isVisible()) << name;
     for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise"})
         EXPECT_FALSE(view.Action(name)->isVisible()) << name;
-    EXPECT_TRUE(view.findChild<QWidget *>("PanelButtons")->isHidden()) << "no button has its window yet";
+    EXPECT_FALSE(view.findChild<QToolButton *>("ButtonMP3Tag")->isHidden()) << "tags are edited in the tag editor";
+    EXPECT_TRUE(view.findChild<QToolButton *>("ButtonPlayer")->isHidden()) << "the preview has no window yet";
 
     int edits = 0;
     view.EditTagsCommand = [&edits](TStringPlayList &) { ++edits; };
