@@ -145,6 +145,8 @@ double SecondsToDays(double seconds) { return seconds / kSecondsPerDay; }
 
 int DaysToWholeSeconds(double days) { return int(std::lround(days * kSecondsPerDay)); }
 
+QString DecodePlaylistText(const QByteArray &bytes) { return decodePlaylistBytes(bytes); }
+
 TMPEGaudio &MPEGAnalyser()
 {
     static TMPEGaudio analyser;

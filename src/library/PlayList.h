@@ -81,6 +81,11 @@ public:
 
     // Selects the entry at index and returns it (null when out of range).
     TPlayListType *SelectEntry(int index);
+    // The entry at index without selecting it (null when out of range).
+    const TPlayListType *EntryAt(int index) const
+    {
+        return index >= 0 && index < Count() ? static_cast<const TPlayListType *>(RecordAt(index)) : nullptr;
+    }
     void Delete(int index) override;
     void Clear() override;
 
@@ -200,6 +205,10 @@ private:
 
 // The analyser every playlist and WriteTags share.
 TMPEGaudio &MPEGAnalyser();
+
+// The text of a playlist or lock file: UTF-8, or Windows-1252 as older
+// programs wrote them; a byte-order mark is dropped.
+QString DecodePlaylistText(const QByteArray &bytes);
 
 // The first seven characters of a comment: rating digit, two-digit situation,
 // signed three-digit gain.

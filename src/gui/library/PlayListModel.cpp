@@ -1,5 +1,6 @@
 #include "gui/library/PlayListModel.h"
 
+#include "gui/library/SongDrag.h"
 #include "library/PlayList.h"
 #include "library/SongCompleteness.h"
 #include "library/SongHint.h"
@@ -99,7 +100,25 @@ Qt::ItemFlags TPlayListModel::flags(const QModelIndex &index) const
     return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags | Qt::ItemIsDropEnabled;
 }
 
-Qt::DropActions TPlayListModel::supportedDropActions() const { return Qt::MoveAction; }
+Qt::DropActions TPlayListModel::supportedDropActions() const { return Qt::CopyAction; }
+
+QStringList TPlayListModel::mimeTypes() const { return {QString::fromLatin1(songdrag::SongsType)}; }
+
+QMimeData *TPlayListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && index.row() < m_rows)
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (int row : rows) {
+        if (const auto *entry = m_list.EntryAt(row))
+            paths << entry->Path + entry->FileName;
+    }
+    return songdrag::Make(songdrag::SongsType, paths, this);
+}
 
 void TPlayListModel::SetHintFormat(const QString &format) { m_hintFormat = format; }
 

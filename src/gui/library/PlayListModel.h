@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QFont>
 
+class QMimeData;
+
 namespace wc {
 
 class TPlayList;
@@ -39,6 +41,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     Qt::DropActions supportedDropActions() const override;
+    // Songs are dragged as copies: a list moves them itself, and the
+    // desktop's file manager must not take the files away from the list.
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    QStringList mimeTypes() const override;
+    // The songs' full paths, marked as coming from this model.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
     // The styles that apply to line row (in drawing order).
     QList<const TStateStyle *> StylesOf(int row) const;

@@ -6,8 +6,8 @@
 #include "gui/base/AppArt.h"
 #include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
-#include "gui/library/MyMusicPage.h"
-#include "gui/library/PlaylistPage.h"
+#include "gui/library/FormMyMusic.h"
+#include "gui/library/FormPlaylist.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -340,16 +340,12 @@ void TFormStart::BuildTray()
 
 void TFormStart::DockLibraryPages()
 {
-    m_myMusic = m_hooks->CreateMyMusicWindow(*this, m_tabs);
-    if (!m_myMusic)
-        m_myMusic = new TMyMusicPage(m_tabs);
+    m_myMusic = new TFormMyMusic(m_tabs);
     DockChild(m_myMusic);
     PrepareRecordPlaylist();
-    m_playlistManager = m_hooks->CreatePlaylistManager(*this, m_tabs);
-    if (!m_playlistManager)
-        m_playlistManager = new TPlaylistPage(m_tabs);
+    m_playlistManager = new TFormPlaylist(m_tabs);
     DockChild(m_playlistManager);
-    ShowRecordPlaylist(false);
+    ShowRecordPlaylist(true);
     m_tabs->setCurrentIndex(0);
 }
 
@@ -611,26 +607,27 @@ void TFormStart::ShowRecordPlaylist(bool select)
     if (!m_playlistManager)
         return;
     PrepareRecordPlaylist();
-    if (auto *page = qobject_cast<TPlaylistPage *>(m_playlistManager); page && select)
-        page->Refresh(RecordPlaylistName());
-    m_hooks->ShowPlaylist(*this, RecordPlaylistName(), select);
+    m_playlistManager->SetRecordPlaylistName(RecordPlaylistName());
+    if (select) {
+        m_playlistManager->SetCurrentPage(TFormPlaylist::PageStandard);
+        m_playlistManager->ReloadList(RecordPlaylistName(), true);
+        m_playlistManager->SelectList(RecordPlaylistName());
+    }
 }
 
 void TFormStart::SaveRecordPlaylist()
 {
     m_catcher->Filer().Save();
-    if (auto *page = qobject_cast<TPlaylistPage *>(m_playlistManager))
-        page->Refresh();
-    m_hooks->RefreshPlaylists(*this, QString());
+    if (m_playlistManager)
+        m_playlistManager->ReloadList(QString(), true);
 }
 
 // A song was filed (kept or deleted): the library windows show the list anew.
 void TFormStart::SongFiled(const QString &file)
 {
-    m_hooks->NoteRecordedFile(*this, file);
-    if (auto *page = qobject_cast<TPlaylistPage *>(m_playlistManager))
-        page->Refresh(RecordPlaylistName());
-    m_hooks->RefreshPlaylists(*this, RecordPlaylistName());
+    Q_UNUSED(file); // the my-music window watches the folder itself
+    if (m_playlistManager)
+        m_playlistManager->ReloadList(RecordPlaylistName(), true);
 }
 
 bool TFormStart::QueryCancelRecording(const QString &) { return ConfirmCancelRecording(); }

@@ -20,6 +20,8 @@ class QTabWidget;
 namespace wc {
 
 class TBrowserView;
+class TFormMyMusic;
+class TFormPlaylist;
 
 // The main window: the service's web panels, the radio panel with the
 // recorder frame, the wish list, the library pages, and the 30-second clock
@@ -179,8 +181,8 @@ private:
     QPushButton *m_autoRecord = nullptr;
     QPushButton *m_compact = nullptr;
     QTabWidget *m_tabs = nullptr;
-    QWidget *m_myMusic = nullptr;
-    QWidget *m_playlistManager = nullptr;
+    TFormMyMusic *m_myMusic = nullptr;
+    TFormPlaylist *m_playlistManager = nullptr;
     QLabel *m_statusText = nullptr;
     QLabel *m_userPanel = nullptr;
     QLabel *m_onlinePicture = nullptr;

@@ -12,10 +12,10 @@ class RecordingSession;
 class TFormStart;
 
 // The windows of other capabilities that the main window opens or docks:
-// the service's dialogs and pages, the recorder panel, the library windows,
-// the updater and the first-run dialogs, and the backends the main window's
-// catcher runs on. Each default does nothing (or the offline thing), so the
-// main window runs on its own. All calls come on the user-interface thread.
+// the service's dialogs and pages, the recorder panel, the updater and the
+// first-run dialogs, and the backends the main window's catcher runs on.
+// Each default does nothing (or the offline thing), so the main window runs
+// on its own. All calls come on the user-interface thread.
 class TStartHooks {
 public:
     virtual ~TStartHooks() = default;
@@ -42,14 +42,6 @@ public:
     virtual QWidget *CreateRecorderFrame(TFormStart &, RecordingSession &, QWidget *) { return nullptr; }
     virtual void TranslateRecorderFrame(TFormStart &) { }
     virtual void FinishRecorderFrame(TFormStart &) { }
-
-    // Library windows docked as tab pages; null gives the simple built-in page.
-    virtual QWidget *CreateMyMusicWindow(TFormStart &, QWidget *) { return nullptr; }
-    virtual QWidget *CreatePlaylistManager(TFormStart &, QWidget *) { return nullptr; }
-    // The playlist manager is told to show (and optionally select) a list.
-    virtual void ShowPlaylist(TFormStart &, const QString &, bool) { }
-    virtual void RefreshPlaylists(TFormStart &, const QString &) { }
-    virtual void NoteRecordedFile(TFormStart &, const QString &) { }
 
     // Updates and first-run dialogs. CheckForUpdates returns false when the
     // user cancelled an offered update.

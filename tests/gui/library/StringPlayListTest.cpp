@@ -1,10 +1,10 @@
 // The playlist view: line styles (partial recordings marked, with the reason
 // in the hint), loading and emptying, removing and deleting songs, dragging,
-// the commands an owner offers, and the page that writes changes at once.
+// and the commands an owner offers.
 #include "gui/library/StringPlayList.h"
 #include "gui/base/AppFixture.h"
 #include "gui/library/PlayListModel.h"
-#include "gui/library/PlaylistPage.h"
+#include "gui/library/FormPlaylist.h"
 #include "library/Mp3Fixture.h"
 #include "library/PlayList.h"
 
@@ -14,7 +14,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -163,7 +162,7 @@ TEST_F(StringPlayListTest, EmptyingAChangedListAsksFirst)
 TEST_F(StringPlayListTest, RemovingKeepsTheFilesAndDeletingDoesNot)
 {
     TStringPlayList view;
-    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
+    view.SetMenuSet(TFormPlaylist::ViewMenuSet);
     view.LoadList(writeList("Five.m3u", {"A", "B", "C", "D", "E"}));
 
     view.SelectLines({1, 2});
@@ -211,8 +210,8 @@ TEST_F(StringPlayListTest, DroppingMovesTheSelectedLinesAndSelectsThem)
 TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
 {
     TStringPlayList view;
-    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
-    view.SetButtonSet(TPlaylistPage::ViewButtonSet);
+    view.SetMenuSet(TFormPlaylist::ViewMenuSet);
+    view.SetButtonSet(TFormPlaylist::ViewButtonSet);
     for (const char *name : {"ActionRemoveMP3", "ActionDeleteMP3", "ActionMarkAll", "ActionMarkChange", "ShowHint"})
         EXPECT_TRUE(view.Action(name)->isVisible()) << name;
     for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise"})
@@ -222,7 +221,7 @@ TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
 
     int edits = 0;
     view.EditTagsCommand = [&edits](TStringPlayList &) { ++edits; };
-    view.SetButtonSet(TPlaylistPage::ViewButtonSet);
+    view.SetButtonSet(TFormPlaylist::ViewButtonSet);
     EXPECT_FALSE(view.findChild<QToolButton *>("ButtonMP3Tag")->isHidden());
     EXPECT_FALSE(view.findChild<QWidget *>("PanelButtons")->isHidden());
     EXPECT_EQ(view.Action("ActionBtnEditMP3")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T))
@@ -236,7 +235,7 @@ TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
 TEST_F(StringPlayListTest, KeysWorkWhileTheListHasTheFocus)
 {
     TStringPlayList view;
-    view.SetMenuSet(TPlaylistPage::ViewMenuSet);
+    view.SetMenuSet(TFormPlaylist::ViewMenuSet);
     view.LoadList(writeList("Keys.m3u", {"A", "B", "C"}));
     view.show();
     view.activateWindow();
@@ -303,32 +302,6 @@ TEST_F(StringPlayListTest, SortingRemembersKeyAndOrder)
     view.Action("SortingDefault")->trigger();
     EXPECT_EQ(titles(view), QStringList({"B", "C", "A"}));
     EXPECT_TRUE(view.Action("SortAsc")->isChecked());
-}
-
-TEST_F(StringPlayListTest, ThePageWritesChangesAtOnceAndShowsFiledSongs)
-{
-    QDir().mkpath(settings().PlaylistDir());
-    QFile::copy(writeList("Day.m3u", {"A", "B", "C"}), settings().PlaylistDir() + "Day.m3u");
-    TPlaylistPage page;
-    page.Refresh("Day");
-    TStringPlayList &view = *page.View();
-    ASSERT_EQ(view.Playlist()->Count(), 3);
-
-    view.SelectLines({0});
-    view.Action("ActionRemoveMP3")->setEnabled(true);
-    view.Action("ActionRemoveMP3")->trigger();
-    TPlayList onDisk;
-    onDisk.LoadFromFile(settings().PlaylistDir() + "Day.m3u");
-    EXPECT_EQ(onDisk.Count(), 2) << "a removed song is gone from the file too";
-
-    // A song filed into the file meanwhile shows after the refresh.
-    onDisk.AddFile(test::WriteMp3(file("music/Band - D.mp3"), 100));
-    ASSERT_TRUE(onDisk.SaveToFile(settings().PlaylistDir() + "Day.m3u"));
-    view.SelectLines({1});
-    page.Refresh("Day");
-    EXPECT_EQ(view.SelectedLines(), QList<int>({1})) << "the member's place stays";
-    EXPECT_EQ(titles(view), QStringList({"B", "C", "D"}));
-    EXPECT_EQ(page.Lists()->currentItem()->text(), "Day");
 }
 
 } // namespace
