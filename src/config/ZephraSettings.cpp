@@ -100,7 +100,8 @@ void TZephraSettings::ReadApplicationKeys()
     m_musicDir = ReadPath(kPathes, QStringLiteral("Music"), m_defaultMusicDir);
     m_playlistDir = ReadPath(kPathes, QStringLiteral("PlayLists"), m_defaultPlaylistDir);
     m_exportDir = ReadPath(kPathes, QStringLiteral("Export"), QDir::homePath());
-    m_cutterFile = ReadPath(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QStringLiteral("audacity"));
+    m_cutterChosen = !ini.readString(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()).trimmed().isEmpty();
+    m_cutterFile = m_cutterChosen ? ReadPath(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()) : QString();
     m_playlistFormat = ini.readInteger(QStringLiteral("PLAYLIST"), QStringLiteral("Format"), 0);
     m_playlistDuplicates = ini.readBool(QStringLiteral("PLAYLIST"), QStringLiteral("Duplicates"), false);
     m_autoWish = ini.readBool(kSettings, QStringLiteral("AutoWish"), false);
@@ -153,6 +154,22 @@ void TZephraSettings::Reprobe()
 {
     const auto find
         = [this](const QString &program) { return m_env.findProgram ? m_env.findProgram(program) : QString(); };
+    // Without a cutter of the member's choice, the first one installed.
+    if (!m_cutterChosen) {
+        m_cutterFile = QStringLiteral("audacity");
+        for (const char *program : {"audacity", "mp3splt-gtk"}) {
+            if (!find(QString::fromLatin1(program)).isEmpty()) {
+                m_cutterFile = QString::fromLatin1(program);
+                break;
+            }
+        }
+    }
+    // A cutter named without its folder is run from where PATH has it.
+    if (!QFileInfo(m_cutterFile).isFile()) {
+        const QString onPath = find(QFileInfo(m_cutterFile).fileName());
+        if (!onPath.isEmpty())
+            m_cutterFile = onPath;
+    }
     m_cutterExists = QFileInfo(m_cutterFile).isFile() || !find(QFileInfo(m_cutterFile).fileName()).isEmpty();
     const QString localLame = ProgramDir() + QStringLiteral("lame");
     m_lameProgram = QFileInfo(localLame).isExecutable() ? localLame : find(QStringLiteral("lame"));

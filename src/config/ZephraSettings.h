@@ -189,6 +189,7 @@ private:
     bool m_recCancel = false;
     bool m_songExists = true;
     QString m_musicDir, m_playlistDir, m_exportDir, m_cutterFile;
+    bool m_cutterChosen = false; // the INI file names the cutter
     int m_playlistFormat = 0;
     bool m_playlistDuplicates = false;
     bool m_autoWish = false;

@@ -290,3 +290,22 @@ TEST(Settings, ServiceAddressFilesAndProbes)
     s->Reprobe();
     EXPECT_FALSE(s->LameExists());
 }
+
+TEST(Settings, TheCutterIsTheMembersOrTheFirstInstalled)
+{
+    SettingsFixture fx;
+    const auto s = fx.load();
+    EXPECT_EQ(s->CutterFile(), "audacity");
+    EXPECT_FALSE(s->CutterExists());
+    fx.installed = {"mp3splt-gtk"};
+    s->Reprobe();
+    EXPECT_EQ(s->CutterFile(), "/usr/bin/mp3splt-gtk") << "installed meanwhile, found on the next probe";
+    EXPECT_TRUE(s->CutterExists());
+    fx.installed = {"mp3splt-gtk", "audacity"};
+    s->Reprobe();
+    EXPECT_EQ(s->CutterFile(), "/usr/bin/audacity");
+
+    fx.writeProgramFile("Wavecatchery.Ini", "[CUTTER]\nFileName=mp3splt-gtk\n");
+    const auto chosen = fx.load();
+    EXPECT_EQ(chosen->CutterFile(), "/usr/bin/mp3splt-gtk") << "the member's choice stays, run from PATH";
+}

@@ -625,7 +625,7 @@ void EditTagsWithDialog(TStringPlayList &view)
     TPlayList &list = *view.Playlist();
     const QList<int> selected = view.SelectedLines();
     const bool multi = view.ListBox()->selectionMode() != QAbstractItemView::SingleSelection && selected.size() > 1;
-    const int current = multi ? selected.first() : view.ListBox()->currentIndex().row();
+    const int current = multi ? selected.first() : view.CurrentLine();
     if (current < 0 || current >= list.Count())
         return;
     const TagEditValues start = TagEdit::Collect(list, current, selected, multi);

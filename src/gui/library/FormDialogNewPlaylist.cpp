@@ -316,11 +316,8 @@ void TFormDialogNewPlaylist::SelectLastLine()
     const int last = Playlist()->Count() - 1;
     if (last < 0)
         return;
-    QListView *lines = m_view->ListBox();
-    const QModelIndex index = lines->model()->index(last, 0);
-    lines->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    lines->scrollTo(index);
-    lines->setFocus();
+    m_view->SetCurrentLine(last);
+    m_view->ListBox()->setFocus();
 }
 
 void TFormDialogNewPlaylist::Ok()

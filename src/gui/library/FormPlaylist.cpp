@@ -340,11 +340,8 @@ void TFormPlaylist::ReloadList(const QString &name, bool refill)
     else
         LoadShown(box->CurrentFile());
     const int count = m_view->Playlist()->Count();
-    if (count > 0) {
-        m_view->SelectLines({count - 1});
-        m_view->ListBox()->scrollTo(m_view->Model()->index(count - 1));
-        m_view->Playlist()->SelectEntry(count - 1);
-    }
+    if (count > 0)
+        m_view->SetCurrentLine(count - 1);
 }
 
 // The file gained songs (the recorder filed one) while the member's changes

@@ -124,13 +124,36 @@ void TPlayListModel::SetHintFormat(const QString &format) { m_hintFormat = forma
 
 void TPlayListModel::Added()
 {
-    beginInsertRows(QModelIndex(), m_rows, m_rows);
-    ++m_rows;
+    if (m_pendingRows++ == 0)
+        QTimer::singleShot(0, this, &TPlayListModel::Flush);
+}
+
+void TPlayListModel::Flush()
+{
+    // A list that shrank meanwhile is brought in step by Sync.
+    const int rows = qMin(m_pendingRows, m_list.Count() - m_rows);
+    m_pendingRows = 0;
+    if (rows <= 0)
+        return;
+    beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
+    m_rows += rows;
     endInsertRows();
 }
 
 void TPlayListModel::Deleted(int index)
 {
+    // The rows added and not told yet are told first (the list still held
+    // the deleted song when they came), so the list's row numbers are the
+    // views' again.
+    if (m_pendingRows > 0) {
+        m_pendingRows = 0;
+        const int rows = m_list.Count() + 1 - m_rows;
+        if (rows > 0) {
+            beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
+            m_rows += rows;
+            endInsertRows();
+        }
+    }
     if (index < 0 || index >= m_rows)
         return Sync();
     beginRemoveRows(QModelIndex(), index, index);
@@ -140,6 +163,7 @@ void TPlayListModel::Deleted(int index)
 
 void TPlayListModel::Moved(int from, int to)
 {
+    Flush();
     if (from < 0 || to < 0 || from >= m_rows || to >= m_rows || from == to)
         return;
     beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
@@ -150,6 +174,7 @@ void TPlayListModel::Cleared()
 {
     beginResetModel();
     m_rows = m_list.Count();
+    m_pendingRows = 0;
     endResetModel();
 }
 
@@ -167,9 +192,11 @@ void TPlayListModel::Changed()
 void TPlayListModel::Sync()
 {
     m_syncPending = false;
+    Flush();
     if (m_rows != m_list.Count()) {
         beginResetModel();
         m_rows = m_list.Count();
+        m_pendingRows = 0;
         endResetModel();
     } else if (m_rows > 0) {
         emit dataChanged(index(0), index(m_rows - 1));

@@ -24,7 +24,8 @@ struct TStateStyle {
 // its entry's state: missing, else playing, else highlighted and/or marked;
 // a partial recording that is neither missing nor playing has a style of its
 // own. Follows the list's events row by row, so the view keeps its
-// selection while songs are added, removed or moved.
+// selection while songs are added, removed or moved; songs added one after
+// the other are told as one step.
 // User-interface thread only; the list must outlive the model.
 class TPlayListModel : public QAbstractListModel {
     Q_OBJECT
@@ -53,6 +54,10 @@ public:
     // Forgets any hint built so far (the language or the format changed).
     void SetHintFormat(const QString &format);
     void SetShowHints(bool show) { m_showHints = show; }
+    // Songs added to the list are told to the views in one step when
+    // control returns to the event loop (a list read from a file adds its
+    // songs one by one); this tells them now.
+    void Flush();
 
 private:
     void Added();
@@ -64,6 +69,7 @@ private:
 
     TPlayList &m_list;
     int m_rows = 0;
+    int m_pendingRows = 0; // added to the list, not yet told
     bool m_syncPending = false;
     bool m_showHints = true;
     QString m_hintFormat;

@@ -5,14 +5,22 @@
 #include "gui/base/FormFPDialogMain.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/FormDialogEditMp3.h"
+#include "gui/library/PlayListBox.h"
+#include "gui/library/PlayListFilter.h"
 #include "gui/library/PlayListModel.h"
+#include "gui/library/SongDrag.h"
 #include "library/PlayList.h"
 #include "library/PlayListDrop.h"
+#include "library/SongFolderReader.h"
 #include "library/SongHint.h"
 #include "library/TagEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -21,13 +29,16 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace wc {
@@ -58,7 +69,8 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     , m_playlist(new TPlayList(this))
     , m_model(nullptr)
     , m_caption(new QLabel(this))
-    , m_list(new QListView(this))
+    , m_filterEdit(new QLineEdit(this))
+    , m_list(new TPlayListBox(this))
     , m_panelInfo(new QWidget(this))
     , m_statusTitles(new QLabel(m_panelInfo))
     , m_statusDuration(new QLabel(m_panelInfo))
@@ -71,10 +83,12 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     setObjectName(QStringLiteral("StringPlayList"));
     m_playlist->AttachStrings(&m_lines);
     m_model = new TPlayListModel(*m_playlist, this);
+    m_filter = new TPlayListFilter(*m_playlist, this);
+    m_filter->setSourceModel(m_model);
 
     m_caption->setObjectName(QStringLiteral("ListBoxCaption"));
     m_list->setObjectName(QStringLiteral("ListBox"));
-    m_list->setModel(m_model);
+    m_list->setModel(m_filter);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(true);
     m_list->setDragEnabled(true);
@@ -84,6 +98,9 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
+    // Hints follow the mouse over the lines, also without a button down.
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setMouseTracking(true);
     m_caption->setBuddy(m_list);
 
     m_panelInfo->setObjectName(QStringLiteral("PanelInfo"));
@@ -107,11 +124,15 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_caption);
+    layout->addWidget(m_filterEdit);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_panelInfo);
     layout->addWidget(m_panelButtons);
 
+    BuildFilter();
     WirePlaylist();
+    m_hintTimer.setSingleShot(true);
+    connect(&m_hintTimer, &QTimer::timeout, this, &TStringPlayList::ShowDelayedHint);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         UpdateActions();
         if (!m_popup->actions().isEmpty() && m_menuSet != 0)
@@ -182,6 +203,7 @@ void TStringPlayList::BuildActions()
     MakeAction("ActionBtnExportSelected", QStringLiteral("markierte Titel transportieren"),
         QKeySequence(Qt::CTRL | Qt::Key_O));
     MakeAction("ActionBtnCutter", QStringLiteral("MP3 schneiden"));
+    MakeAction("ActionCutter", QStringLiteral("MP3 schneiden"));
     for (int rating = 1; rating <= 6; ++rating) {
         QAction *assess = MakeAction(QStringLiteral("ActionAssess%1").arg(rating).toLatin1().constData(),
             QString::number(rating), QKeySequence(Qt::CTRL | (Qt::Key_0 + rating)));
@@ -224,6 +246,7 @@ void TStringPlayList::BuildActions()
         });
     }
     connect(Action(QStringLiteral("ActionBtnCutter")), &QAction::triggered, this, &TStringPlayList::RunCutter);
+    connect(Action(QStringLiteral("ActionCutter")), &QAction::triggered, this, &TStringPlayList::RunCutter);
 
     // The sorting menu: one key of a radio group, and the order.
     auto *keys = new QActionGroup(this);
@@ -269,6 +292,7 @@ void TStringPlayList::BuildMenu()
     // Separators between groups collapse when a group has nothing to show.
     add(m_popup, "ActionEditMP3");
     add(m_popup, "ActionPlayMP3");
+    add(m_popup, "ActionCutter");
     m_popup->addSeparator();
     add(m_popup, "ActionRemoveMP3");
     add(m_popup, "ActionDeleteMP3");
@@ -336,7 +360,10 @@ void TStringPlayList::WirePlaylist()
     });
     connect(m_playlist, &TPlayList::OnAdd, this, [this](const QString &line) {
         if (m_playlist->Count() == 1)
-            m_list->selectionModel()->select(m_model->index(0), QItemSelectionModel::Select);
+        {
+            m_model->Flush();
+            m_list->selectionModel()->select(ViewIndex(0), QItemSelectionModel::Select);
+        }
         if (OnListAdd)
             OnListAdd(this, line);
     });
@@ -402,6 +429,8 @@ void TStringPlayList::ApplySets()
     show("ActionBtnExportAll", buttons[3]);
     show("ActionBtnExportSelected", buttons[3]);
     show("ActionBtnCutter", buttons[4]);
+    // The menu offers the cutter also before it is installed: it then asks.
+    show("ActionCutter", Has(m_buttonSet, bbCutter));
     // A menu command and its button share a key; only the one shown has it.
     Action(QStringLiteral("ActionBtnEmptyList"))
         ->setShortcut(Has(m_menuSet, mbEmptyList) ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -469,6 +498,7 @@ void TStringPlayList::UpdateActions()
     enable("ActionNormalise", focused && notEmpty);
     enable("ActionResetNormalize", focused && notEmpty);
     enable("ActionBtnCutter", OneSelected());
+    enable("ActionCutter", focused && OneSelected());
     enable("ActionBtnExportAll", notEmpty);
     enable("ActionBtnExportSelected", SomeSelected());
     for (int rating = 1; rating <= 6; ++rating)
@@ -531,6 +561,7 @@ void TStringPlayList::LoadList(const QString &fileName)
             Text("MSG_LoadPlaylist") + QStringLiteral("\n\"") + name + QStringLiteral("\"\n") + Text("MSG_Wait"));
     }
     m_playlist->SetFileName(fileName);
+    m_model->Flush();
     SetListName(name.isEmpty() ? Text("TXT_EmptyPlayList") : name);
     if (message)
         MessageWnd().Hide();
@@ -585,39 +616,70 @@ void TStringPlayList::Translate()
 // ---------------------------------------------------------------------------
 // Selection
 
+QModelIndex TStringPlayList::ViewIndex(int line) const { return m_filter->mapFromSource(m_model->index(line)); }
+
+int TStringPlayList::LineOf(const QModelIndex &index) const
+{
+    return index.isValid() ? m_filter->mapToSource(index).row() : -1;
+}
+
+int TStringPlayList::CurrentLine() const { return LineOf(m_list->currentIndex()); }
+
+void TStringPlayList::SetCurrentLine(int line)
+{
+    m_model->Flush();
+    const QModelIndex index = ViewIndex(line);
+    if (!index.isValid())
+        return;
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index);
+    m_playlist->SelectEntry(line);
+}
+
 QList<int> TStringPlayList::SelectedLines() const
 {
     QList<int> lines;
     for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
-        lines << index.row();
+        lines << LineOf(index);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
 void TStringPlayList::SelectLines(const QList<int> &lines)
 {
+    m_model->Flush();
     QItemSelection selection;
-    for (int line : lines)
-        selection.select(m_model->index(line), m_model->index(line));
+    QModelIndex first;
+    for (int line : lines) {
+        const QModelIndex index = ViewIndex(line);
+        if (!index.isValid())
+            continue; // filtered out
+        selection.select(index, index);
+        if (!first.isValid())
+            first = index;
+    }
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!lines.isEmpty())
-        m_list->selectionModel()->setCurrentIndex(m_model->index(lines.first()), QItemSelectionModel::NoUpdate);
+    if (first.isValid())
+        m_list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
 void TStringPlayList::SelectNext()
 {
-    const int line = m_list->currentIndex().row();
-    const int next = qMin(line + 1, m_playlist->Count() - 1);
+    m_model->Flush();
+    const QModelIndex current = m_list->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int next = qMin(row + 1, m_filter->rowCount() - 1);
     if (next < 0)
         return;
-    m_list->selectionModel()->select(m_model->index(line), QItemSelectionModel::Deselect);
-    m_list->selectionModel()->setCurrentIndex(m_model->index(next), QItemSelectionModel::Select);
-    m_playlist->SelectEntry(next);
+    if (current.isValid())
+        m_list->selectionModel()->select(current, QItemSelectionModel::Deselect);
+    m_list->selectionModel()->setCurrentIndex(m_filter->index(next, 0), QItemSelectionModel::Select);
+    m_playlist->SelectEntry(LineOf(m_filter->index(next, 0)));
 }
 
 void TStringPlayList::ClickedLine()
 {
-    const int line = m_list->currentIndex().row();
+    const int line = CurrentLine();
     if (line >= 0)
         m_playlist->SelectEntry(line);
 }
@@ -625,20 +687,69 @@ void TStringPlayList::ClickedLine()
 void TStringPlayList::FocusList() { m_list->setFocus(); }
 
 // ---------------------------------------------------------------------------
-// Dragging
+// Filter
+
+void TStringPlayList::BuildFilter()
+{
+    m_filterEdit->setObjectName(QStringLiteral("EditFilter"));
+    m_filterEdit->setClearButtonEnabled(true);
+    m_filterEdit->setPlaceholderText(QStringLiteral("Interpret oder Titel filtern (Strg+F)"));
+    m_filterEdit->installEventFilter(this);
+    // Typing is not held up by a long list: the lines are narrowed once the
+    // member pauses.
+    m_filterTimer.setSingleShot(true);
+    m_filterTimer.setInterval(FilterDelayMs);
+    connect(&m_filterTimer, &QTimer::timeout, this, [this] { SetFilterText(m_filterEdit->text()); });
+    connect(m_filterEdit, &QLineEdit::textEdited, this, [this] { m_filterTimer.start(); });
+    connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            SetFilterText(QString()); // the clear button acts at once
+    });
+    QAction *find = MakeAction("ActionFilter", QStringLiteral("Filtern"), QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_filterEdit->setFocus();
+        m_filterEdit->selectAll();
+    });
+}
+
+QString TStringPlayList::FilterText() const { return m_filter->Text(); }
+
+void TStringPlayList::SetFilterText(const QString &text)
+{
+    m_filterTimer.stop();
+    if (m_filterEdit->text() != text)
+        m_filterEdit->setText(text);
+    const int line = CurrentLine();
+    m_model->Flush();
+    m_filter->SetText(text);
+    // The song the member was on stays in view when it passes.
+    const QModelIndex index = ViewIndex(line);
+    if (index.isValid()) {
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        m_list->scrollTo(index);
+    }
+    UpdateActions();
+}
+
+void TStringPlayList::SetFilterVisible(bool visible) { m_filterEdit->setVisible(visible); }
+
+// ---------------------------------------------------------------------------
+// Dragging, dropping and hints
 
 bool TStringPlayList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         UpdateActions();
+    if (watched == m_filterEdit && event->type() == QEvent::KeyPress)
+        return FilterKey(static_cast<QKeyEvent *>(event));
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->source() == m_list && AllowDragMove) {
-            drag->setDropAction(Qt::MoveAction);
+        if (AcceptsDrop(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
             drag->accept();
         } else {
             drag->ignore();
@@ -647,40 +758,185 @@ bool TStringPlayList::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->source() != m_list) {
+        if (!AcceptsDrop(drop->mimeData())) {
             drop->ignore();
             return true;
         }
-        const QPoint point = drop->position().toPoint();
-        int target = m_list->indexAt(point).row();
-        // Below the last line means after it.
-        if (target < 0 && m_playlist->Count() > 0
-            && point.y() > m_list->visualRect(m_model->index(m_playlist->Count() - 1)).bottom())
-            target = m_playlist->Count() - 1;
-        DropOn(target);
-        // The lines are moved already; the view must not remove them.
+        // The lines are moved or added here; the list box must not take
+        // anything away.
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
+        if (songdrag::CameFrom(drop->mimeData(), m_model))
+            DropOn(DropTarget(drop->position().toPoint()));
+        else
+            AddFiles(songdrag::LocalFiles(drop->mimeData()));
         return true;
     }
-    default: return QWidget::eventFilter(watched, event);
+    case QEvent::MouseMove: NoteMouseMove(static_cast<QMouseEvent *>(event)->position().toPoint()); break;
+    case QEvent::Leave: m_hoveredLine = -1; break;
+    case QEvent::ToolTip: return ShowHint(static_cast<QHelpEvent *>(event));
+    default: break;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TStringPlayList::FilterKey(QKeyEvent *key)
+{
+    if (key->key() == Qt::Key_Escape && !m_filterEdit->text().isEmpty()) {
+        SetFilterText(QString());
+        return true;
+    }
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        SetFilterText(m_filterEdit->text());
+        if (!m_list->currentIndex().isValid() && m_filter->rowCount() > 0)
+            m_list->selectionModel()->setCurrentIndex(m_filter->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        FocusList();
+        return true;
+    }
+    return false;
+}
+
+// Songs of this view move within it (not while a filter hides lines: where
+// they would land is not to be seen); files and folders from the desktop
+// are added to a list that may be changed.
+bool TStringPlayList::AcceptsDrop(const QMimeData *data) const
+{
+    if (!AllowDragMove)
+        return false;
+    if (songdrag::Holds(data, songdrag::SongsType) && songdrag::CameFrom(data, m_model))
+        return !m_filter->Active();
+    if (songdrag::Holds(data, songdrag::SongsType) || songdrag::Holds(data, songdrag::PlaylistType))
+        return false; // songs of another list go through its own commands
+    return !songdrag::LocalFiles(data).isEmpty();
+}
+
+int TStringPlayList::DropTarget(const QPoint &point) const
+{
+    int target = LineOf(m_list->indexAt(point));
+    // Below the last line means after it.
+    const int last = m_playlist->Count() - 1;
+    if (target < 0 && last >= 0 && point.y() > m_list->visualRect(ViewIndex(last)).bottom())
+        target = last;
+    return target;
 }
 
 bool TStringPlayList::DropOn(int target)
 {
-    if (!AllowDragMove || m_playlist->Count() < 2 || !SomeSelected())
+    m_model->Flush();
+    if (!AllowDragMove || m_filter->Active() || m_playlist->Count() < 2 || !SomeSelected())
         return false;
     QList<bool> selected(m_playlist->Count(), false);
     for (int line : SelectedLines())
         selected[line] = true;
     const int first = DropSelectedEntries(*m_playlist, selected, target);
+    // A drop that moved nothing leaves the selection as it was.
     if (first < 0)
         return false;
-    m_list->selectionModel()->setCurrentIndex(m_model->index(first), QItemSelectionModel::ClearAndSelect);
+    m_model->Flush();
+    m_list->selectionModel()->setCurrentIndex(ViewIndex(first), QItemSelectionModel::ClearAndSelect);
     FocusList();
     ClickedLine();
     UpdateStatus();
+    return true;
+}
+
+int TStringPlayList::AddFiles(const QStringList &filesAndFolders)
+{
+    TMessageWnd &wait = MessageWnd();
+    wait.ShowCancel = true;
+    const bool shown = wait.Show(m_owner ? m_owner : this, Text("MSG_ReadDir"));
+    SongFolderReader reader([&wait, shown] {
+        QCoreApplication::processEvents();
+        return shown && wait.Cancelled();
+    });
+    const QStringList songs = reader.SongsOf(filesAndFolders);
+    if (shown)
+        wait.Hide();
+    if (songs.isEmpty())
+        return 0;
+
+    wait.ShowGauge = true;
+    wait.ShowCancel = true;
+    wait.SetMax(int(songs.size()) - 1);
+    const bool gauge = wait.Show(m_owner ? m_owner : this, Text("MSG_AddFiles2"));
+    int added = 0, last = -1;
+    for (int i = 0; i < songs.size(); ++i) {
+        if (gauge) {
+            wait.SetPosition(i + 1); // lets the events run
+            if (wait.Cancelled())
+                break; // the songs added so far stay
+        }
+        const int index = m_playlist->AddFile(songs.at(i));
+        if (index >= 0) {
+            ++added;
+            last = index;
+        }
+    }
+    if (gauge)
+        wait.Hide();
+    if (last >= 0) {
+        SetCurrentLine(last);
+        FocusList();
+    }
+    UpdateStatus();
+    return added;
+}
+
+// The hint of a line waits a second after the mouse moved, also when a
+// hint is showing already, so that moving along the list does not flicker
+// one hint after the other.
+void TStringPlayList::NoteMouseMove(const QPoint &point)
+{
+    m_hintDelay = HintDelayMs;
+    const int line = LineOf(m_list->indexAt(point));
+    if (line != m_hoveredLine) {
+        m_hoveredLine = line;
+        m_hintTimer.stop();
+        if (QToolTip::isVisible()) {
+            QToolTip::hideText();
+            m_hintReshow = true;
+        }
+    }
+}
+
+QString TStringPlayList::HintOf(int line) const
+{
+    if (!m_showInfo || line < 0 || line >= m_playlist->Count())
+        return QString();
+    return m_model->data(m_model->index(line), Qt::ToolTipRole).toString();
+}
+
+void TStringPlayList::ShowDelayedHint()
+{
+    const QPoint point = m_list->viewport()->mapFromGlobal(QCursor::pos());
+    const int line = LineOf(m_list->indexAt(point));
+    const QString hint = HintOf(line);
+    if (!hint.isEmpty() && line == m_hoveredLine)
+        QToolTip::showText(QCursor::pos(), hint, m_list->viewport(), m_list->visualRect(ViewIndex(line)));
+}
+
+// Hints of the list are the view's alone: nothing else shows them.
+bool TStringPlayList::ShowHint(QHelpEvent *help)
+{
+    const int line = LineOf(m_list->indexAt(help->pos()));
+    m_hoveredLine = line;
+    const QString hint = HintOf(line);
+    if (hint.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Right after another line's hint, the next one waits the delay that
+    // the last mouse move set; the delay is used up by this hint.
+    const int delay = m_hintDelay;
+    m_hintDelay = 0;
+    const bool reshow = m_hintReshow || QToolTip::isVisible();
+    m_hintReshow = false;
+    if (reshow && delay > 0) {
+        QToolTip::hideText();
+        m_hintTimer.start(delay);
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), hint, m_list->viewport(), m_list->visualRect(ViewIndex(line)));
     return true;
 }
 
@@ -741,10 +997,8 @@ void TStringPlayList::RemoveSongs(bool deleteFiles)
         progress.Hide();
 
     const int current = qMin(last, m_playlist->Count() - 1);
-    if (current >= 0) {
-        m_list->selectionModel()->setCurrentIndex(m_model->index(current), QItemSelectionModel::ClearAndSelect);
-        m_playlist->SelectEntry(current);
-    }
+    if (current >= 0)
+        SetCurrentLine(current);
     FocusList();
     UpdateStatus();
 }
@@ -754,8 +1008,19 @@ void TStringPlayList::RemoveSongs(bool deleteFiles)
 void TStringPlayList::RunCutter()
 {
     ClickedLine();
-    if (!m_playlist->Current() || !HasSettings() || !Settings().CutterExists())
+    if (!m_playlist->Current() || !HasSettings())
         return;
+    if (!Settings().CutterExists()) {
+        // No program to download it from here: the member installs one
+        // with the system's package manager, and it is looked for again.
+        if (!MsgConfirm(Text("MSG_NoMP3Cut")))
+            return;
+        MsgInfo(Text("MSG_InstallMP3Cut"));
+        Settings().Reprobe();
+        ApplySets();
+        if (!Settings().CutterExists())
+            return;
+    }
     setEnabled(false);
     RunProgram(
         QuoteForCommandLine(Settings().CutterFile()) + QLatin1Char(' ') + QuoteForCommandLine(m_playlist->FullPath()),
@@ -779,8 +1044,10 @@ void TStringPlayList::Rate(int rating)
 void TStringPlayList::MarkAll(bool invert)
 {
     const int top = m_list->verticalScrollBar()->value();
+    m_model->Flush();
     const QModelIndex current = m_list->currentIndex();
-    QItemSelection all(m_model->index(0), m_model->index(m_playlist->Count() - 1));
+    // Only the lines the filter shows: hidden songs are not acted on unseen.
+    QItemSelection all(m_filter->index(0, 0), m_filter->index(m_filter->rowCount() - 1, 0));
     m_list->selectionModel()->select(all, invert ? QItemSelectionModel::Toggle : QItemSelectionModel::Select);
     m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     m_list->verticalScrollBar()->setValue(top);

@@ -2,20 +2,26 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
 class QAction;
+class QHelpEvent;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListView;
+class QMimeData;
 class QMenu;
 class QToolButton;
 
 namespace wc {
 
 class TPlayList;
+class TPlayListFilter;
 class TPlayListModel;
 
 // The on-screen view of one playlist, embedded by the library windows: the
@@ -57,8 +63,40 @@ public:
     void Init(QWidget *ownerForm);
 
     TPlayList *Playlist() const { return m_playlist; }
+    // The list's lines; the list box shows them through Filter(), so rows
+    // of the list box are lines only while no filter is set: use
+    // CurrentLine, SelectedLines and ViewIndex.
     TPlayListModel *Model() const { return m_model; }
+    TPlayListFilter *Filter() const { return m_filter; }
     QListView *ListBox() const { return m_list; }
+    // The list box's index of a line (invalid when the filter hides it), and
+    // the line of a list box index (-1 for none).
+    QModelIndex ViewIndex(int line) const;
+    int LineOf(const QModelIndex &index) const;
+    // The line with the list box's cursor (-1 for none).
+    int CurrentLine() const;
+    // Puts the cursor on line, selects it alone, scrolls to it and makes it
+    // the list's current entry.
+    void SetCurrentLine(int line);
+
+    // The filter box above the list narrows the lines to the songs whose
+    // artist or title hold every word typed, ignoring case and accents,
+    // once typing pauses for FilterDelayMs.
+    static constexpr int FilterDelayMs = 150;
+    QString FilterText() const;
+    void SetFilterText(const QString &text);
+    void SetFilterVisible(bool visible);
+
+    // Adds the songs of files and folders (folders with everything below
+    // them), as a drop from the desktop's file manager does, under the wait
+    // window whose cancel keeps what was added; the count added.
+    int AddFiles(const QStringList &filesAndFolders);
+
+    // A line's hint after the mouse moved to another line waits this long.
+    static constexpr int HintDelayMs = 1000;
+    int HintDelay() const { return m_hintDelay; }
+    // The hint of a line; empty when hints are off or there is no such line.
+    QString HintOf(int line) const;
 
     quint32 MenuSet() const { return m_menuSet; }
     quint16 ButtonSet() const { return m_buttonSet; }
@@ -151,6 +189,13 @@ private:
     bool SomeSelected() const;
     void ClickedLine();
     void FocusList();
+    void BuildFilter();
+    bool FilterKey(QKeyEvent *key);
+    bool AcceptsDrop(const QMimeData *data) const;
+    int DropTarget(const QPoint &point) const;
+    void NoteMouseMove(const QPoint &point);
+    bool ShowHint(QHelpEvent *help);
+    void ShowDelayedHint();
 
     void RemoveSongs(bool deleteFiles);
     void RunCutter();
@@ -163,7 +208,10 @@ private:
     TPlayList *m_playlist;
     QStringList m_lines;
     TPlayListModel *m_model;
+    TPlayListFilter *m_filter = nullptr;
     QLabel *m_caption;
+    QLineEdit *m_filterEdit;
+    QTimer m_filterTimer;
     QListView *m_list;
     QWidget *m_panelInfo;
     QLabel *m_statusTitles;
@@ -181,6 +229,10 @@ private:
     int m_buttonStyle = 1;
     bool m_showInfo = true;
     bool m_lastPlaying = false;
+    int m_hoveredLine = -1;
+    int m_hintDelay = 0;
+    bool m_hintReshow = false;
+    QTimer m_hintTimer;
     bool m_statusPending = false;
     QString m_listName;
 };

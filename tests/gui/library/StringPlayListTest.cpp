@@ -3,6 +3,7 @@
 // and the commands an owner offers.
 #include "gui/library/StringPlayList.h"
 #include "gui/base/AppFixture.h"
+#include "gui/library/PlayListBox.h"
 #include "gui/library/PlayListModel.h"
 #include "gui/library/FormPlaylist.h"
 #include "library/Mp3Fixture.h"
@@ -13,8 +14,12 @@
 #include <QFile>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QTest>
 #include <QToolButton>
 
@@ -287,6 +292,130 @@ TEST_F(CutterTest, TheCutSongIsReadAgain)
     EXPECT_EQ(QString::fromUtf8(given.readAll()), file("music/Band - B \"quoted\".mp3"));
     EXPECT_EQ(view.Playlist()->SelectEntry(1)->DurationSeconds(), 48);
     EXPECT_TRUE(view.isEnabled());
+}
+
+// No cutter: the menu still offers it and asks; No starts nothing, Yes tells
+// how to install one and looks for it again.
+TEST_F(StringPlayListTest, AMissingCutterIsAskedForAndNothingStarts)
+{
+    ASSERT_FALSE(settings().CutterExists());
+    TStringPlayList view;
+    view.SetButtonSet(1u << TStringPlayList::bbCutter);
+    view.LoadList(writeList("Cut.m3u", {"A"}));
+    EXPECT_TRUE(view.findChild<QToolButton *>("ButtonCutter")->isHidden());
+    EXPECT_TRUE(view.Action("ActionCutter")->isVisible()) << "its menu twin";
+    view.SelectLines({0});
+    answer = QMessageBox::No;
+    view.Action("ActionCutter")->setEnabled(true);
+    view.Action("ActionCutter")->trigger();
+    EXPECT_EQ(boxes, QStringList({"confirm:" + settings().Text("MSG_NoMP3Cut")}));
+    answer = QMessageBox::Yes;
+    view.Action("ActionCutter")->trigger();
+    EXPECT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.last().startsWith("info:")) << boxes.join('|').toStdString();
+    EXPECT_TRUE(view.isEnabled());
+}
+
+TEST_F(StringPlayListTest, TheFilterNarrowsTheLinesAndCommandsActOnTheSongsShown)
+{
+    TStringPlayList view;
+    view.resize(400, 300);
+    view.show();
+    QStringList songs {"Ärger", "Blue", "Björk Song", "Green", "Bjork Two"};
+    view.LoadList(writeList("Filter.m3u", songs));
+    QAbstractItemModel &lines = *view.ListBox()->model();
+    ASSERT_EQ(lines.rowCount(), 5);
+
+    const struct {
+        const char *text;
+        int shown;
+    } cases[] = {{"bjork", 2}, {"BJÖRK two", 1}, {"arger", 1}, {"band", 5}, {"nothing", 0}, {"", 5}};
+    for (const auto &c : cases) {
+        view.SetFilterText(QString::fromUtf8(c.text));
+        EXPECT_EQ(lines.rowCount(), c.shown) << c.text;
+    }
+    EXPECT_EQ(view.Playlist()->Count(), 5) << "the list itself keeps every song";
+
+    // Typing waits for a pause; then the second shown line is line 4.
+    auto *edit = view.findChild<QLineEdit *>("EditFilter");
+    QTest::keyClicks(edit, "bjork");
+    EXPECT_EQ(lines.rowCount(), 5) << "not while typing";
+    EXPECT_TRUE(QTest::qWaitFor([&lines] { return lines.rowCount() == 2; }, 2000));
+    view.SelectLines({4});
+    EXPECT_EQ(view.SelectedLines(), QList<int>({4}));
+    EXPECT_EQ(view.CurrentLine(), 4);
+    EXPECT_FALSE(view.DropOn(0)) << "no reordering while lines are hidden";
+
+    view.Action("ActionRemoveMP3")->setEnabled(true);
+    view.Action("ActionRemoveMP3")->trigger();
+    EXPECT_EQ(titles(view), QStringList({QString::fromUtf8("Ärger"), "Blue", QString::fromUtf8("Björk Song"), "Green"}));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(lines.rowCount(), 4) << "Escape shows every line again";
+}
+
+TEST_F(StringPlayListTest, FoldersAndSongsDroppedFromTheDesktopAreAdded)
+{
+    TStringPlayList view;
+    view.resize(400, 300);
+    view.show();
+    view.LoadList(writeList("Drop.m3u", {"A"}));
+    test::WriteMp3(file("dropped/Band - B.mp3"), 30);
+    test::WriteMp3(file("dropped/deeper/Band - C.mp3"), 30);
+    writeFile(file("dropped/cover.jpg"), "x");
+    const QString single = test::WriteMp3(file("elsewhere/Band - D.mp3"), 30);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file("dropped")), QUrl::fromLocalFile(single)});
+    QWidget *viewport = view.ListBox()->viewport();
+    const QPoint point(10, 10);
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the files stay where they are";
+    EXPECT_EQ(titles(view), QStringList({"A", "B", "C", "D"}));
+    EXPECT_TRUE(view.Playlist()->Modified);
+    EXPECT_EQ(view.CurrentLine(), 3) << "the last song added is the current one";
+
+    view.AllowDragMove = false; // a protected list
+    QDragEnterEvent refused(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(StringPlayListTest, HintsWaitAfterAMoveAndDragsShowHowManySongs)
+{
+    TStringPlayList view;
+    view.resize(400, 300);
+    view.show();
+    view.LoadList(writeList("Hints.m3u", {"A", "B"}));
+    EXPECT_TRUE(view.HintOf(0).contains("A"));
+    EXPECT_TRUE(view.HintOf(2).isEmpty()) << "below the last line";
+    const QPoint onLine = view.ListBox()->visualRect(view.ViewIndex(1)).center();
+    QTest::mouseMove(view.ListBox()->viewport(), onLine);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onLine), view.ListBox()->viewport()->mapToGlobal(QPointF(onLine)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.ListBox()->viewport(), &move);
+    EXPECT_EQ(view.HintDelay(), TStringPlayList::HintDelayMs);
+    QHelpEvent help(QEvent::ToolTip, onLine, view.ListBox()->viewport()->mapToGlobal(onLine));
+    QCoreApplication::sendEvent(view.ListBox()->viewport(), &help);
+    EXPECT_EQ(view.HintDelay(), 0) << "the hint used the delay up";
+    view.SetShowInfo(false);
+    EXPECT_TRUE(view.HintOf(0).isEmpty());
+
+    EXPECT_NE(TPlayListBox::DragCursor(1).toImage(), TPlayListBox::DragCursor(3).toImage());
+    EXPECT_EQ(TPlayListBox::DragCursor(3).toImage(), TPlayListBox::DragCursor(7).toImage());
+}
+
+TEST_F(StringPlayListTest, ADropThatMovesNothingKeepsTheSelection)
+{
+    TStringPlayList view;
+    view.LoadList(writeList("Still.m3u", {"A", "B", "C"}));
+    view.SelectLines({1});
+    EXPECT_FALSE(view.DropOn(1));
+    EXPECT_EQ(view.SelectedLines(), QList<int>({1}));
+    EXPECT_EQ(titles(view), QStringList({"A", "B", "C"}));
 }
 
 TEST_F(StringPlayListTest, SortingRemembersKeyAndOrder)
