@@ -809,17 +809,29 @@ void TPlayList::Sort(int key)
         items.push_back({SortKey(key, p), p});
         Current()->Moved = false;
     }
-    // Collation keys once per entry: comparing them is a plain byte compare.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (const Item &item : items)
-        keys.push_back(collator.sortKey(item.key));
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(
-        order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    if (key <= 0) {
+        // The order of adding is a number: compared as one, a list of more
+        // than 99,999 songs keeps it too (as padded text, 100000 would come
+        // before 99999), and no collation is needed.
+        std::vector<int> added;
+        added.reserve(items.size());
+        for (const Item &item : items)
+            added.push_back(static_cast<const TPlayListType *>(RecordAt(item.position))->Index);
+        std::stable_sort(order.begin(), order.end(),
+            [&added](int a, int b) { return added[size_t(a)] < added[size_t(b)]; });
+    } else {
+        // Collation keys once per entry: comparing them is a plain byte compare.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(items.size());
+        for (const Item &item : items)
+            keys.push_back(collator.sortKey(item.key));
+        std::stable_sort(order.begin(), order.end(),
+            [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    }
     std::vector<Item> sorted;
     sorted.reserve(items.size());
     for (int i : order)

@@ -269,6 +269,24 @@ TEST(PlayList, SortOrders)
     EXPECT_EQ(titles(list), QStringList({"C", "A", "B"}));
 }
 
+// Lists of more than 99,999 songs go back to the order of adding too.
+TEST(PlayList, TheOrderOfAddingIsANumber)
+{
+    TempDir dir;
+    TPlayList source;
+    source.AddFile(WriteMp3(dir.file("X - Song.mp3"), 60));
+    TPlayList list;
+    list.AllowDuplicatePaths = true;
+    for (int index : {99999, 99998, 5, 100001}) {
+        wc::TPlayListType entry = *source.SelectEntry(0);
+        entry.Index = index;
+        entry.Title = QString::number(index);
+        list.AddEntryCopy(&entry);
+    }
+    list.Sort(0);
+    EXPECT_EQ(titles(list), QStringList({"5", "99998", "99999", "100001"}));
+}
+
 TEST(PlayList, SortByBitRateComparesText)
 {
     TempDir dir;

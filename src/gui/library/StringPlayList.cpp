@@ -84,11 +84,10 @@ TStringPlayList::TStringPlayList(QWidget *parent)
     m_playlist->AttachStrings(&m_lines);
     m_model = new TPlayListModel(*m_playlist, this);
     m_filter = new TPlayListFilter(*m_playlist, this);
-    m_filter->setSourceModel(m_model);
 
     m_caption->setObjectName(QStringLiteral("ListBoxCaption"));
     m_list->setObjectName(QStringLiteral("ListBox"));
-    m_list->setModel(m_filter);
+    m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(true);
     m_list->setDragEnabled(true);
@@ -138,8 +137,7 @@ TStringPlayList::TStringPlayList(QWidget *parent)
         if (!m_popup->actions().isEmpty() && m_menuSet != 0)
             m_popup->popup(m_list->viewport()->mapToGlobal(point));
     });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TStringPlayList::UpdateActions);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TStringPlayList::ClickedLine);
+    WireSelection();
     connect(m_list, &QListView::pressed, this, [this] { m_list->setFocus(); });
 
     Init(parent);
@@ -616,11 +614,26 @@ void TStringPlayList::Translate()
 // ---------------------------------------------------------------------------
 // Selection
 
-QModelIndex TStringPlayList::ViewIndex(int line) const { return m_filter->mapFromSource(m_model->index(line)); }
+void TStringPlayList::WireSelection()
+{
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TStringPlayList::UpdateActions);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &TStringPlayList::ClickedLine);
+}
+
+bool TStringPlayList::Filtered() const { return m_list->model() == m_filter; }
+
+QAbstractItemModel *TStringPlayList::Lines() const { return m_list->model(); }
+
+QModelIndex TStringPlayList::ViewIndex(int line) const
+{
+    return Filtered() ? m_filter->mapFromSource(m_model->index(line)) : m_model->index(line);
+}
 
 int TStringPlayList::LineOf(const QModelIndex &index) const
 {
-    return index.isValid() ? m_filter->mapToSource(index).row() : -1;
+    if (!index.isValid())
+        return -1;
+    return Filtered() ? m_filter->mapToSource(index).row() : index.row();
 }
 
 int TStringPlayList::CurrentLine() const { return LineOf(m_list->currentIndex()); }
@@ -668,13 +681,13 @@ void TStringPlayList::SelectNext()
     m_model->Flush();
     const QModelIndex current = m_list->currentIndex();
     const int row = current.isValid() ? current.row() : -1;
-    const int next = qMin(row + 1, m_filter->rowCount() - 1);
+    const int next = qMin(row + 1, Lines()->rowCount() - 1);
     if (next < 0)
         return;
     if (current.isValid())
         m_list->selectionModel()->select(current, QItemSelectionModel::Deselect);
-    m_list->selectionModel()->setCurrentIndex(m_filter->index(next, 0), QItemSelectionModel::Select);
-    m_playlist->SelectEntry(LineOf(m_filter->index(next, 0)));
+    m_list->selectionModel()->setCurrentIndex(Lines()->index(next, 0), QItemSelectionModel::Select);
+    m_playlist->SelectEntry(LineOf(Lines()->index(next, 0)));
 }
 
 void TStringPlayList::ClickedLine()
@@ -719,9 +732,22 @@ void TStringPlayList::SetFilterText(const QString &text)
     m_filterTimer.stop();
     if (m_filterEdit->text() != text)
         m_filterEdit->setText(text);
-    const int line = CurrentLine();
     m_model->Flush();
+    const int line = CurrentLine();
+    const QList<int> selected = SelectedLines();
     m_filter->SetText(text);
+    // The filter model stands between list and list box only while it
+    // hides lines: following every change of a long list costs it far more
+    // than the list box.
+    QAbstractItemModel *wanted = m_filter->Active() ? static_cast<QAbstractItemModel *>(m_filter) : m_model;
+    if (Lines() != wanted) {
+        QItemSelectionModel *old = m_list->selectionModel();
+        m_filter->setSourceModel(m_filter->Active() ? m_model : nullptr);
+        m_list->setModel(wanted);
+        delete old;
+        WireSelection();
+    }
+    SelectLines(selected);
     // The song the member was on stays in view when it passes.
     const QModelIndex index = ViewIndex(line);
     if (index.isValid()) {
@@ -788,8 +814,8 @@ bool TStringPlayList::FilterKey(QKeyEvent *key)
     }
     if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         SetFilterText(m_filterEdit->text());
-        if (!m_list->currentIndex().isValid() && m_filter->rowCount() > 0)
-            m_list->selectionModel()->setCurrentIndex(m_filter->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        if (!m_list->currentIndex().isValid() && Lines()->rowCount() > 0)
+            m_list->selectionModel()->setCurrentIndex(Lines()->index(0, 0), QItemSelectionModel::ClearAndSelect);
         FocusList();
         return true;
     }
@@ -804,7 +830,7 @@ bool TStringPlayList::AcceptsDrop(const QMimeData *data) const
     if (!AllowDragMove)
         return false;
     if (songdrag::Holds(data, songdrag::SongsType) && songdrag::CameFrom(data, m_model))
-        return !m_filter->Active();
+        return !Filtered();
     if (songdrag::Holds(data, songdrag::SongsType) || songdrag::Holds(data, songdrag::PlaylistType))
         return false; // songs of another list go through its own commands
     return !songdrag::LocalFiles(data).isEmpty();
@@ -823,7 +849,7 @@ int TStringPlayList::DropTarget(const QPoint &point) const
 bool TStringPlayList::DropOn(int target)
 {
     m_model->Flush();
-    if (!AllowDragMove || m_filter->Active() || m_playlist->Count() < 2 || !SomeSelected())
+    if (!AllowDragMove || Filtered() || m_playlist->Count() < 2 || !SomeSelected())
         return false;
     QList<bool> selected(m_playlist->Count(), false);
     for (int line : SelectedLines())
@@ -1047,7 +1073,7 @@ void TStringPlayList::MarkAll(bool invert)
     m_model->Flush();
     const QModelIndex current = m_list->currentIndex();
     // Only the lines the filter shows: hidden songs are not acted on unseen.
-    QItemSelection all(m_filter->index(0, 0), m_filter->index(m_filter->rowCount() - 1, 0));
+    QItemSelection all(Lines()->index(0, 0), Lines()->index(Lines()->rowCount() - 1, 0));
     m_list->selectionModel()->select(all, invert ? QItemSelectionModel::Toggle : QItemSelectionModel::Select);
     m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     m_list->verticalScrollBar()->setValue(top);

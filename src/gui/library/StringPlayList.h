@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+class QAbstractItemModel;
 class QAction;
 class QHelpEvent;
 class QKeyEvent;
@@ -63,9 +64,9 @@ public:
     void Init(QWidget *ownerForm);
 
     TPlayList *Playlist() const { return m_playlist; }
-    // The list's lines; the list box shows them through Filter(), so rows
-    // of the list box are lines only while no filter is set: use
-    // CurrentLine, SelectedLines and ViewIndex.
+    // The list's lines; while a filter is set, the list box shows them
+    // through Filter(), and its rows are not lines: use CurrentLine,
+    // SelectedLines, ViewIndex and LineOf.
     TPlayListModel *Model() const { return m_model; }
     TPlayListFilter *Filter() const { return m_filter; }
     QListView *ListBox() const { return m_list; }
@@ -190,6 +191,10 @@ private:
     void ClickedLine();
     void FocusList();
     void BuildFilter();
+    void WireSelection();
+    // The filter model is between list and list box.
+    bool Filtered() const;
+    QAbstractItemModel *Lines() const;
     bool FilterKey(QKeyEvent *key);
     bool AcceptsDrop(const QMimeData *data) const;
     int DropTarget(const QPoint &point) const;

@@ -323,8 +323,8 @@ TEST_F(StringPlayListTest, TheFilterNarrowsTheLinesAndCommandsActOnTheSongsShown
     view.show();
     QStringList songs {"Ärger", "Blue", "Björk Song", "Green", "Bjork Two"};
     view.LoadList(writeList("Filter.m3u", songs));
-    QAbstractItemModel &lines = *view.ListBox()->model();
-    ASSERT_EQ(lines.rowCount(), 5);
+    const auto shown = [&view] { return view.ListBox()->model()->rowCount(); };
+    ASSERT_EQ(shown(), 5);
 
     const struct {
         const char *text;
@@ -332,15 +332,15 @@ TEST_F(StringPlayListTest, TheFilterNarrowsTheLinesAndCommandsActOnTheSongsShown
     } cases[] = {{"bjork", 2}, {"BJÖRK two", 1}, {"arger", 1}, {"band", 5}, {"nothing", 0}, {"", 5}};
     for (const auto &c : cases) {
         view.SetFilterText(QString::fromUtf8(c.text));
-        EXPECT_EQ(lines.rowCount(), c.shown) << c.text;
+        EXPECT_EQ(shown(), c.shown) << c.text;
     }
     EXPECT_EQ(view.Playlist()->Count(), 5) << "the list itself keeps every song";
 
     // Typing waits for a pause; then the second shown line is line 4.
     auto *edit = view.findChild<QLineEdit *>("EditFilter");
     QTest::keyClicks(edit, "bjork");
-    EXPECT_EQ(lines.rowCount(), 5) << "not while typing";
-    EXPECT_TRUE(QTest::qWaitFor([&lines] { return lines.rowCount() == 2; }, 2000));
+    EXPECT_EQ(shown(), 5) << "not while typing";
+    EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown() == 2; }, 2000));
     view.SelectLines({4});
     EXPECT_EQ(view.SelectedLines(), QList<int>({4}));
     EXPECT_EQ(view.CurrentLine(), 4);
@@ -349,8 +349,10 @@ TEST_F(StringPlayListTest, TheFilterNarrowsTheLinesAndCommandsActOnTheSongsShown
     view.Action("ActionRemoveMP3")->setEnabled(true);
     view.Action("ActionRemoveMP3")->trigger();
     EXPECT_EQ(titles(view), QStringList({QString::fromUtf8("Ärger"), "Blue", QString::fromUtf8("Björk Song"), "Green"}));
+    view.SelectLines({2});
     QTest::keyClick(edit, Qt::Key_Escape);
-    EXPECT_EQ(lines.rowCount(), 4) << "Escape shows every line again";
+    EXPECT_EQ(shown(), 4) << "Escape shows every line again";
+    EXPECT_EQ(view.SelectedLines(), QList<int>({2})) << "the selection stays on its song";
 }
 
 TEST_F(StringPlayListTest, FoldersAndSongsDroppedFromTheDesktopAreAdded)
