@@ -115,8 +115,10 @@ TFormPlaylist::TFormPlaylist(QWidget *parent)
     auto *splitter = new QSplitter(this);
     splitter->addWidget(m_notebook);
     splitter->addWidget(m_view);
-    splitter->setStretchFactor(1, 3);
-    splitter->setSizes({220, 600});
+    // The songs get what the window gains; the names keep their width.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 700});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);

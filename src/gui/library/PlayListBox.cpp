@@ -1,5 +1,9 @@
 #include "gui/library/PlayListBox.h"
 
+#include "gui/library/PlayListFilter.h"
+#include "gui/library/PlayListModel.h"
+
+#include <QApplication>
 #include <QDrag>
 #include <QPainter>
 #include <QPixmap>
@@ -33,6 +37,32 @@ QPixmap TPlayListBox::DragCursor(int count)
     const QPoint arrow[] = {{0, 0}, {0, 10}, {3, 7}, {7, 7}};
     painter.drawPolygon(arrow, 4);
     return picture;
+}
+
+void TPlayListBox::keyboardSearch(const QString &search)
+{
+    QAbstractItemModel *lines = model();
+    if (!lines || search.isEmpty())
+        return;
+    // Letters typed in quick succession make one word.
+    const bool more = m_sinceTyped.isValid() && m_sinceTyped.elapsed() < QApplication::keyboardInputInterval();
+    m_typed = more ? m_typed + search : search;
+    m_sinceTyped.start();
+    const QString wanted = TPlayListFilter::Folded(m_typed);
+    const int rows = lines->rowCount();
+    // A new word starts below the current line; a longer one may stay on it.
+    const int start = currentIndex().isValid() ? currentIndex().row() + (more ? 0 : 1) : 0;
+    for (int i = 0; i < rows; ++i) {
+        const QModelIndex index = lines->index((start + i) % rows, 0);
+        const auto begins = [&](int role) {
+            return TPlayListFilter::Folded(index.data(role).toString()).startsWith(wanted);
+        };
+        if (begins(TPlayListModel::TitleRole) || begins(TPlayListModel::ArtistRole)) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            scrollTo(index);
+            return;
+        }
+    }
 }
 
 void TPlayListBox::startDrag(Qt::DropActions supportedActions)

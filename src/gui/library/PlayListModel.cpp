@@ -63,6 +63,8 @@ QVariant TPlayListModel::data(const QModelIndex &index, int role) const
         return colour == -1 ? QVariant() : QVariant(QBrush(ColourOf(colour)));
     }
     case Qt::ToolTipRole: return m_showHints ? SongHint(m_list, row, m_hintFormat) : QString();
+    case TitleRole: return m_list.EntryAt(row) ? m_list.EntryAt(row)->Title : QString();
+    case ArtistRole: return m_list.EntryAt(row) ? m_list.EntryAt(row)->Artist : QString();
     default: return QVariant();
     }
 }

@@ -32,6 +32,9 @@ class TPlayListModel : public QAbstractListModel {
 public:
     explicit TPlayListModel(TPlayList &list, QObject *parent = nullptr);
 
+    // The song's title and artist, for finding a line by typing.
+    enum Role { TitleRole = Qt::UserRole + 1, ArtistRole };
+
     TStateStyle MissingStyle {true, -1, false, true};
     TStateStyle PlayingStyle {true, -1, true};
     TStateStyle HighlightStyle {true, 255};

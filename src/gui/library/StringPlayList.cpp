@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,24 +320,34 @@ void TStringPlayList::BuildMenu()
 void TStringPlayList::BuildButtons()
 {
     auto *layout = new QHBoxLayout(m_panelButtons);
+    // The buttons are small: they show the desktop theme's pictures (the
+    // style's own where the theme has none) and say what they do in their
+    // hints.
     const struct {
         const char *name;
         const char *action;
-        bool right;
+        const char *themeIcon;
+        QStyle::StandardPixmap fallback;
     } buttons[] = {
-        {"ButtonEmptyList", "ActionBtnEmptyList", false},
-        {"ButtonPlayer", "ActionBtnPlayMP3", false},
-        {"ButtonMP3Tag", "ActionBtnEditMP3", false},
-        {"ButtonTransport", nullptr, false},
-        {"ButtonCutter", "ActionBtnCutter", false},
+        {"ButtonEmptyList", "ActionBtnEmptyList", "edit-clear", QStyle::SP_DialogResetButton},
+        {"ButtonPlayer", "ActionBtnPlayMP3", "media-playback-start", QStyle::SP_MediaPlay},
+        {"ButtonMP3Tag", "ActionBtnEditMP3", "document-properties", QStyle::SP_FileDialogDetailedView},
+        {"ButtonTransport", nullptr, "document-send", QStyle::SP_ArrowRight},
+        {"ButtonCutter", "ActionBtnCutter", "edit-cut", QStyle::SP_DialogDiscardButton},
     };
     for (const auto &button : buttons) {
         auto *tool = new QToolButton(m_panelButtons);
         tool->setObjectName(QString::fromLatin1(button.name));
+        tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(button.themeIcon), style()->standardIcon(button.fallback));
         if (button.action) {
-            tool->setDefaultAction(Action(QString::fromLatin1(button.action)));
+            QAction *action = Action(QString::fromLatin1(button.action));
+            action->setIcon(icon);
+            tool->setDefaultAction(action);
         } else {
+            tool->setIcon(icon);
             tool->setText(QStringLiteral("Transport"));
+            tool->setToolTip(QStringLiteral("Transport"));
             tool->setMenu(m_transport);
             tool->setPopupMode(QToolButton::InstantPopup);
         }
@@ -706,6 +718,9 @@ void TStringPlayList::BuildFilter()
 {
     m_filterEdit->setObjectName(QStringLiteral("EditFilter"));
     m_filterEdit->setClearButtonEnabled(true);
+    // Reached by Ctrl+F or a click; it does not take the focus from the
+    // list when a window opens.
+    m_filterEdit->setFocusPolicy(Qt::ClickFocus);
     m_filterEdit->setPlaceholderText(QStringLiteral("Interpret oder Titel filtern (Strg+F)"));
     m_filterEdit->installEventFilter(this);
     // Typing is not held up by a long list: the lines are narrowed once the

@@ -10,6 +10,7 @@
 #include "library/PlayList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QFile>
 #include <QFont>
@@ -408,6 +409,24 @@ TEST_F(StringPlayListTest, HintsWaitAfterAMoveAndDragsShowHowManySongs)
 
     EXPECT_NE(TPlayListBox::DragCursor(1).toImage(), TPlayListBox::DragCursor(3).toImage());
     EXPECT_EQ(TPlayListBox::DragCursor(3).toImage(), TPlayListBox::DragCursor(7).toImage());
+}
+
+TEST_F(StringPlayListTest, TypingFindsTheNextSongByTitleOrArtist)
+{
+    TStringPlayList view;
+    view.show();
+    view.LoadList(writeList("Typed.m3u", {"Green", "Blue", "Grey", QString::fromUtf8("Öl")}));
+    QListView &lines = *view.ListBox();
+    lines.setFocus();
+    view.SelectLines({0});
+    QTest::keyClicks(&lines, "gr");
+    EXPECT_EQ(view.CurrentLine(), 2) << "a new word starts below the current line";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(&lines, "o");
+    EXPECT_EQ(view.CurrentLine(), 3) << "accents are ignored";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(&lines, "band");
+    EXPECT_EQ(view.CurrentLine(), 0) << "artists are found too, from the top again";
 }
 
 TEST_F(StringPlayListTest, ADropThatMovesNothingKeepsTheSelection)
