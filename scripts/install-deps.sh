@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   lame mp3gain ffmpeg openssl xvfb xauth xdotool xdg-utils fonts-dejavu-core
-  fluidsynth fluid-soundfont-gm
+  fluidsynth fluid-soundfont-gm python3
 )
 
 SUDO=""
