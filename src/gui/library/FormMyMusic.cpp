@@ -82,6 +82,8 @@ void TFormMyMusic::Refresh()
 
 void TFormMyMusic::Translate()
 {
+    if (HasSettings())
+        setWindowTitle(Settings().Text(QStringLiteral("TXT_MyMusicCaption")));
     auto *captioned = static_cast<CaptionedFiles *>(m_captions);
     captioned->captions.clear();
     for (int column = 0; column < m_files->columnCount(); ++column) {

@@ -1,6 +1,7 @@
 #include "gui/library/FormPlaylist.h"
 
 #include "config/ZephraSettings.h"
+#include "gui/base/FormFPDialogMain.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/FormDialogNewPlaylist.h"
 #include "gui/library/PlayListModel.h"
@@ -105,7 +106,7 @@ TFormPlaylist::TFormPlaylist(QWidget *parent)
     m_view->SetMenuSet(ViewMenuSet);
     m_view->SetButtonSet(ViewButtonSet);
     m_view->ListBox()->setCursor(Qt::PointingHandCursor);
-    m_view->OnListMove = [this](TStringPlayList *view, int, int to) {
+    m_view->OnListMove = [](TStringPlayList *view, int, int to) {
         view->Playlist()->Modified = true;
         if (view->Playlist()->SelectEntry(to))
             view->Playlist()->SetHighlighted(true);
@@ -179,9 +180,18 @@ QAction *TFormPlaylist::Action(const QString &name) const { return findChild<QAc
 
 void TFormPlaylist::Translate()
 {
-    for (int page = 0; page < PageCount; ++page)
+    if (HasSettings()) {
+        const QString file = Settings().LanguageFolder() + QStringLiteral("FormPlaylist.XML");
+        if (QFileInfo::exists(file))
+            ApplyLanguageFile(this, file, {QStringLiteral("Caption"), QStringLiteral("Hint")}, {});
+    }
+    setWindowTitle(Text("TXT_PlaylistsCaption"));
+    for (int page = 0; page < PageCount; ++page) {
         m_boxes[page]->setToolTip(Text("TXT_PlaylistHint"));
+        m_notebook->setTabText(page, Text(QStringLiteral("TXT_PlaylistPage%1").arg(page).toLatin1().constData()));
+    }
     m_view->Translate();
+    UpdateProtection();
 }
 
 // ---------------------------------------------------------------------------
@@ -389,9 +399,6 @@ void TFormPlaylist::UpdateProtection()
     Action(QStringLiteral("ActionRename"))->setEnabled(any && !locked);
     Action(QStringLiteral("ActionCopy"))->setEnabled(any);
     Action(QStringLiteral("ActionProtect"))->setEnabled(any && m_page == PageStandard);
-    Action(QStringLiteral("ActionProtect"))
-        ->setText(m_locks->Contains(CurrentListBox()->CurrentName()) ? QStringLiteral("Schutz aufheben")
-                                                                     : QStringLiteral("Liste schützen"));
 }
 
 void TFormPlaylist::Protect()

@@ -618,6 +618,7 @@ void TStringPlayList::Translate()
             ApplyLanguageFile(this, file, {QStringLiteral("Caption"), QStringLiteral("Hint")}, {});
     }
     m_model->SetHintFormat(SongHintFormat());
+    m_filterEdit->setPlaceholderText(Text("TXT_FilterHint"));
     if (m_playlist->FileName().isEmpty() && m_playlist->Count() == 0)
         SetListName(Text("TXT_EmptyPlayList"));
     ScheduleStatus();
@@ -721,7 +722,6 @@ void TStringPlayList::BuildFilter()
     // Reached by Ctrl+F or a click; it does not take the focus from the
     // list when a window opens.
     m_filterEdit->setFocusPolicy(Qt::ClickFocus);
-    m_filterEdit->setPlaceholderText(QStringLiteral("Interpret oder Titel filtern (Strg+F)"));
     m_filterEdit->installEventFilter(this);
     // Typing is not held up by a long list: the lines are narrowed once the
     // member pauses.

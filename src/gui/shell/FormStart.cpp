@@ -687,6 +687,10 @@ void TFormStart::RefreshTexts()
 {
     m_userPanel->setText(Settings().FormatText(QStringLiteral("TXT_User"), UserLoginName(), MachineName()));
     UpdateCompactCaption();
+    if (m_playlistManager)
+        m_playlistManager->Translate();
+    if (m_myMusic)
+        m_myMusic->Translate();
     for (int i = 0; m_tabs && i < m_tabs->count(); ++i)
         m_tabs->setTabText(i, m_tabs->widget(i)->windowTitle());
     m_hooks->TranslateRecorderFrame(*this);

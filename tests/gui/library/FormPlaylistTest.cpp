@@ -12,8 +12,10 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace wc;
@@ -283,6 +285,21 @@ TEST_F(FormPlaylistTest, EachPageListsItsOwnFolder)
     EXPECT_TRUE(names(form).isEmpty());
     EXPECT_TRUE(form.CurrentListPath().isEmpty());
     EXPECT_EQ(form.PlayListCtrl()->Playlist()->Count(), 0);
+}
+
+TEST_F(FormPlaylistTest, TheWindowSpeaksTheChosenLanguage)
+{
+    TFormPlaylist form;
+    settings().SetLanguage(1);
+    form.Translate();
+    EXPECT_EQ(form.windowTitle(), "Playlists");
+    EXPECT_EQ(form.findChild<QTabWidget *>("Notebook")->tabText(0), "My playlists");
+    EXPECT_EQ(form.Action("ActionNew")->text(), "create new playlist");
+    EXPECT_EQ(form.findChild<QLineEdit *>("EditFilter")->placeholderText(), "Filter by artist or title (Ctrl+F)");
+    settings().SetLanguage(0);
+    form.Translate();
+    EXPECT_EQ(form.Action("ActionNew")->text(), "eine neue Liste erzeugen");
+    EXPECT_EQ(form.findChild<QTabWidget *>("Notebook")->tabText(1), "aus Export");
 }
 
 } // namespace
