@@ -42,7 +42,7 @@ void showActive(QWidget &window)
 class LanguageForm : public TFormFPDialogMain {
 public:
     LanguageForm()
-        : TFormFPDialogMain(nullptr, QStringLiteral("FormPlaylist_2"))
+        : TFormFPDialogMain(nullptr, QStringLiteral("FormSample_2"))
     {
         setWindowTitle(QStringLiteral("Playlist"));
         auto *layout = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ public:
 };
 
 const QByteArray kPlaylistFile = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Window Name="FormPlaylist" Caption="Wiedergabeliste">
+<Window Name="FormSample" Caption="Wiedergabeliste">
   <Component Name="ButtonPlay" Caption="Abspielen" Hint="Wiedergabe starten"/>
   <Component Name="LabelCount" Caption="Anzahl" Hint="Titel in der Liste"/>
   <Component Name="EditFilter" placeholderText="Suchbegriff"/>
@@ -92,7 +92,7 @@ const QByteArray kPlaylistFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class BaseFormLanguageTest : public AppTest {
 protected:
-    QString playlistFile() { return settings().LanguageFolder() + QStringLiteral("FormPlaylist.XML"); }
+    QString playlistFile() { return settings().LanguageFolder() + QStringLiteral("FormSample.XML"); }
 };
 
 TEST_F(BaseFormLanguageTest, LanguageFileIsNamedAfterTheObjectNameUpToTheFirstUnderscore)
@@ -194,7 +194,7 @@ TEST_F(BaseFormLanguageTest, SwitchingLanguageRetranslatesOpenWindows)
     TFormFPDialogGlobal dialog;
     showActive(dialog);
     LanguageForm other;
-    writeFile(programDir() + QStringLiteral("Languages/1/FormPlaylist.XML"),
+    writeFile(programDir() + QStringLiteral("Languages/1/FormSample.XML"),
         QByteArray(kPlaylistFile).replace("Abspielen", "Play it"));
     EXPECT_EQ(dialog.ButtonBack()->text(), QStringLiteral("Zurück"));
 
