@@ -61,12 +61,14 @@ QString folderOf(const QString &path)
     return folder;
 }
 
+// "mm:ss"; built by hand, as a long list makes one for every line.
 QString minutesSeconds(double days)
 {
     const int seconds = DaysToWholeSeconds(days);
-    return QStringLiteral("%1:%2")
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const int minutes = (seconds / 60) % 60, rest = seconds % 60;
+    const QChar text[5] = {QChar(u'0' + minutes / 10), QChar(u'0' + minutes % 10), QChar(u':'),
+        QChar(u'0' + rest / 10), QChar(u'0' + rest % 10)};
+    return QString(text, 5);
 }
 
 // A line of a playlist file written on Windows (drive letter, UNC path) is
@@ -499,12 +501,27 @@ QString TPlayList::DisplayLine(int number) const
     const QString mark = GainSet() ? QStringLiteral("+") : QStringLiteral("-");
     const QString time
         = entry->Duration > 0 && entry->FileExists ? minutesSeconds(entry->Duration) : QStringLiteral("??:??");
-    const QString numberText = QStringLiteral("%1").arg(number, 3);
+    QString numberText = QString::number(number);
+    if (numberText.size() < 3)
+        numberText.prepend(QString(3 - numberText.size(), QLatin1Char(' ')));
     switch (DisplayFormat) {
-    case 0:
-        if (entry->Title != entry->Artist)
-            return QStringLiteral("%1 %2%3 %4 -> %5").arg(numberText, mark, time, entry->Title, entry->Artist);
-        return QStringLiteral("%1 %2%3 %4").arg(numberText, mark, time, entry->Title);
+    case 0: {
+        // "nnn -mm:ss Title -> ARTIST", the artist left out when it is the
+        // title; appended piece by piece, as a long list makes many.
+        QString line;
+        line.reserve(numberText.size() + 12 + entry->Title.size() + entry->Artist.size());
+        line += numberText;
+        line += QLatin1Char(' ');
+        line += mark;
+        line += time;
+        line += QLatin1Char(' ');
+        line += entry->Title;
+        if (entry->Title != entry->Artist) {
+            line += QLatin1String(" -> ");
+            line += entry->Artist;
+        }
+        return line;
+    }
     case 4:
         return QStringLiteral("%1  %2%3  (%4 Kbit/s) -- [%5 MB]  :  %6 -> %7")
             .arg(numberText, mark, time, QStringLiteral("%1").arg(entry->BitRate, 4),
@@ -805,9 +822,11 @@ void TPlayList::Sort(int key)
     std::vector<Item> items;
     items.reserve(size_t(Count() - first));
     for (int p = first; p < Count(); ++p) {
-        Current()->Moved = false;
-        items.push_back({SortKey(key, p), p});
-        Current()->Moved = false;
+        // The order of adding is compared as a number below: no key text.
+        auto &entry = *static_cast<TPlayListType *>(RecordAt(p));
+        entry.Moved = false;
+        items.push_back({key <= 0 ? QString() : SortKey(key, p), p});
+        entry.Moved = false;
     }
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
