@@ -100,8 +100,10 @@ void TZephraSettings::ReadApplicationKeys()
     m_musicDir = ReadPath(kPathes, QStringLiteral("Music"), m_defaultMusicDir);
     m_playlistDir = ReadPath(kPathes, QStringLiteral("PlayLists"), m_defaultPlaylistDir);
     m_exportDir = ReadPath(kPathes, QStringLiteral("Export"), QDir::homePath());
-    m_cutterChosen = !ini.readString(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()).trimmed().isEmpty();
-    m_cutterFile = m_cutterChosen ? ReadPath(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()) : QString();
+    m_cutterChosen
+        = !ini.readString(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()).trimmed().isEmpty();
+    m_cutterFile
+        = m_cutterChosen ? ReadPath(QStringLiteral("CUTTER"), QStringLiteral("FileName"), QString()) : QString();
     m_playlistFormat = ini.readInteger(QStringLiteral("PLAYLIST"), QStringLiteral("Format"), 0);
     m_playlistDuplicates = ini.readBool(QStringLiteral("PLAYLIST"), QStringLiteral("Duplicates"), false);
     m_autoWish = ini.readBool(kSettings, QStringLiteral("AutoWish"), false);

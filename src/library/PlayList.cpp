@@ -66,8 +66,8 @@ QString minutesSeconds(double days)
 {
     const int seconds = DaysToWholeSeconds(days);
     const int minutes = (seconds / 60) % 60, rest = seconds % 60;
-    const QChar text[5] = {QChar(u'0' + minutes / 10), QChar(u'0' + minutes % 10), QChar(u':'),
-        QChar(u'0' + rest / 10), QChar(u'0' + rest % 10)};
+    const QChar text[5] = {QChar(u'0' + minutes / 10), QChar(u'0' + minutes % 10), QChar(u':'), QChar(u'0' + rest / 10),
+        QChar(u'0' + rest % 10)};
     return QString(text, 5);
 }
 
@@ -838,8 +838,8 @@ void TPlayList::Sort(int key)
         added.reserve(items.size());
         for (const Item &item : items)
             added.push_back(static_cast<const TPlayListType *>(RecordAt(item.position))->Index);
-        std::stable_sort(order.begin(), order.end(),
-            [&added](int a, int b) { return added[size_t(a)] < added[size_t(b)]; });
+        std::stable_sort(
+            order.begin(), order.end(), [&added](int a, int b) { return added[size_t(a)] < added[size_t(b)]; });
     } else {
         // Collation keys once per entry: comparing them is a plain byte compare.
         QCollator collator;
@@ -848,8 +848,8 @@ void TPlayList::Sort(int key)
         keys.reserve(items.size());
         for (const Item &item : items)
             keys.push_back(collator.sortKey(item.key));
-        std::stable_sort(order.begin(), order.end(),
-            [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        std::stable_sort(
+            order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     }
     std::vector<Item> sorted;
     sorted.reserve(items.size());

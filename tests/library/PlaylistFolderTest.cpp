@@ -40,13 +40,10 @@ TEST(PlaylistFolder, ANewListTakesTheNextFreeNumber)
         const char *existing; // written before asking
         const char *expected;
     } cases[] = {
-        {"rock", nullptr, "Rock"},
-        {"Rock", "Rock.M3U", "Rock 1"},
-        {"Rock", "Rock 1.M3U", "Rock 2"},
-        {"Rock", "rock 2.m3u", "Rock 3"}, // another letter case still takes the name
-        {"a/b", nullptr, "A-B"}, // never a folder
-        {"  ", nullptr, ""},
-        {".hidden", nullptr, "Hidden"}, // never a hidden file
+        {"rock", nullptr, "Rock"}, {"Rock", "Rock.M3U", "Rock 1"}, {"Rock", "Rock 1.M3U", "Rock 2"},
+        {"Rock", "rock 2.m3u", "Rock 3"},                    // another letter case still takes the name
+        {"a/b", nullptr, "A-B"},                             // never a folder
+        {"  ", nullptr, ""}, {".hidden", nullptr, "Hidden"}, // never a hidden file
     };
     for (const auto &c : cases) {
         if (c.existing)

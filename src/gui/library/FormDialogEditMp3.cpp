@@ -1,6 +1,7 @@
 #include "gui/library/FormDialogEditMp3.h"
 
 #include "config/ZephraSettings.h"
+#include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
@@ -43,12 +44,6 @@ constexpr int kDragDistance = 3;
 constexpr int kCoverSize = 120;
 // Candidates are fields of one name; no name has this many.
 constexpr int kMaxCandidates = 64;
-
-QString Text(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().Text(name) : name;
-}
 
 QStringList SortedGenres()
 {
@@ -402,7 +397,7 @@ void TFormDialogEditMp3::ApplyMulti()
     m_pathValue.clear();
     m_fileNameValue.clear();
     m_title->setReadOnly(true);
-    m_title->setText(Text("TXT_MultiSelected").trimmed());
+    m_title->setText(LanguageText("TXT_MultiSelected").trimmed());
     for (QLabel *label : {m_path, m_fileName})
         label->setCursor(Qt::ArrowCursor);
     for (QLineEdit *field : {m_artist, m_title, m_album}) {
@@ -411,7 +406,7 @@ void TFormDialogEditMp3::ApplyMulti()
     }
     for (QAction *action : {m_fromFileName, m_fromPath, m_change})
         action->setShortcut(QKeySequence());
-    setWindowTitle(windowTitle() + Text("TXT_MultiSelected"));
+    setWindowTitle(windowTitle() + LanguageText("TXT_MultiSelected"));
     m_cover->hide();
     m_modified = false;
     ButtonOk()->setEnabled(false);
@@ -673,7 +668,7 @@ void EditTagsWithDialog(TStringPlayList &view)
         wait.ShowGauge = true;
         wait.ShowCancel = true;
         wait.SetMax(list.Count());
-        wait.Show(owner, Text("MSG_UpdateTagChanges"));
+        wait.Show(owner, LanguageText("MSG_UpdateTagChanges"));
         outcome = TagEdit::Apply(list, current, selected, true, result, [&wait](int position, int) {
             wait.SetPosition(position);
             QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "gui/library/FormDialogNewPlaylist.h"
 
 #include "config/ZephraSettings.h"
+#include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
@@ -27,12 +28,6 @@
 namespace wc {
 
 namespace {
-
-QString Text(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().Text(name) : name;
-}
 
 // The commands of the embedded view this dialog offers: remove and delete
 // songs, marking, sorting and the song hint in the menu; emptying the list,
@@ -81,7 +76,7 @@ TFormDialogNewPlaylist::TFormDialogNewPlaylist(QWidget *parent)
     connect(emptyButton, &QAction::triggered, this, &TFormDialogNewPlaylist::EmptyList);
 
     m_folder->setText(HasSettings() ? Settings().MusicDir() : QString());
-    m_name->setText(Text("TXT_NewPlayListname"));
+    m_name->setText(LanguageText("TXT_NewPlayListname"));
     m_view->SetListName(m_name->text());
     connect(m_name, &QLineEdit::textChanged, m_view, &TStringPlayList::SetListName);
 
@@ -182,7 +177,7 @@ void TFormDialogNewPlaylist::BuildControls()
 
 QString TFormDialogNewPlaylist::ListName() const
 {
-    return m_name->text().isEmpty() ? Text("TXT_NewPlayListname") : m_name->text();
+    return m_name->text().isEmpty() ? LanguageText("TXT_NewPlayListname") : m_name->text();
 }
 
 TPlayList *TFormDialogNewPlaylist::Playlist() const { return m_view->Playlist(); }
@@ -254,7 +249,7 @@ bool TFormDialogNewPlaylist::ReadFolder()
     wait.ShowCancel = true;
     // Owned by this dialog rather than the main window: behind a modal
     // dialog, a window of the main window could not be clicked.
-    const bool shown = wait.Show(this, Text("MSG_ReadDir"));
+    const bool shown = wait.Show(this, LanguageText("MSG_ReadDir"));
     m_files.clear();
     SongFolderReader reader([&wait, shown] {
         QCoreApplication::processEvents();
@@ -274,7 +269,7 @@ void TFormDialogNewPlaylist::AddSongs()
     wait.ShowGauge = true;
     wait.ShowCancel = true;
     wait.SetMax(int(m_files.size()) - 1);
-    const bool shown = wait.Show(this, Text("MSG_AddFiles2"));
+    const bool shown = wait.Show(this, LanguageText("MSG_AddFiles2"));
 
     TPlayList &playlist = *Playlist();
     const SongFilter filter = Filter();
@@ -322,7 +317,7 @@ void TFormDialogNewPlaylist::SelectLastLine()
 
 void TFormDialogNewPlaylist::Ok()
 {
-    if (Playlist()->Count() == 0 && !MsgConfirm(Text("MSG_IsEmptyPlaylist"))) {
+    if (Playlist()->Count() == 0 && !MsgConfirm(LanguageText("MSG_IsEmptyPlaylist"))) {
         done(QDialog::Rejected);
         return;
     }
@@ -331,14 +326,14 @@ void TFormDialogNewPlaylist::Ok()
 
 void TFormDialogNewPlaylist::done(int result)
 {
-    if (result == QDialog::Rejected && Playlist()->Count() > 0 && !MsgConfirm(Text("MSG_DoCancel")))
+    if (result == QDialog::Rejected && Playlist()->Count() > 0 && !MsgConfirm(LanguageText("MSG_DoCancel")))
         return;
     TFormFPDialogGlobal::done(result);
 }
 
 void TFormDialogNewPlaylist::EmptyList()
 {
-    if (!MsgConfirm(Text("MSG_EmptyList")))
+    if (!MsgConfirm(LanguageText("MSG_EmptyList")))
         return;
     m_artist->setFocus();
     Playlist()->Clear();

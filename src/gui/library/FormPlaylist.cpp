@@ -2,6 +2,7 @@
 
 #include "config/ZephraSettings.h"
 #include "gui/base/FormFPDialogMain.h"
+#include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/FormDialogNewPlaylist.h"
 #include "gui/library/PlayListModel.h"
@@ -29,18 +30,6 @@
 namespace wc {
 
 namespace {
-
-QString Text(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().Text(name) : name;
-}
-
-template<typename... Args> QString FormatText(const char *key, const Args &...arguments)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().FormatText(name, arguments...) : name;
-}
 
 QString Extension() { return HasSettings() ? Settings().PlaylistExt() : QStringLiteral(".M3U"); }
 
@@ -185,10 +174,11 @@ void TFormPlaylist::Translate()
         if (QFileInfo::exists(file))
             ApplyLanguageFile(this, file, {QStringLiteral("Caption"), QStringLiteral("Hint")}, {});
     }
-    setWindowTitle(Text("TXT_PlaylistsCaption"));
+    setWindowTitle(LanguageText("TXT_PlaylistsCaption"));
     for (int page = 0; page < PageCount; ++page) {
-        m_boxes[page]->setToolTip(Text("TXT_PlaylistHint"));
-        m_notebook->setTabText(page, Text(QStringLiteral("TXT_PlaylistPage%1").arg(page).toLatin1().constData()));
+        m_boxes[page]->setToolTip(LanguageText("TXT_PlaylistHint"));
+        m_notebook->setTabText(
+            page, LanguageText(QStringLiteral("TXT_PlaylistPage%1").arg(page).toLatin1().constData()));
     }
     m_view->Translate();
     UpdateProtection();
@@ -238,8 +228,8 @@ void TFormPlaylist::ApplyFonts()
     for (int row = 0; row < box->count(); ++row) {
         QListWidgetItem *item = box->item(row);
         QFont font = box->font();
-        font.setBold(item->text() == m_recordPlaylistName
-            || (m_page == PageStandard && m_locks->Contains(item->text())));
+        font.setBold(
+            item->text() == m_recordPlaylistName || (m_page == PageStandard && m_locks->Contains(item->text())));
         item->setFont(font);
     }
 }
@@ -319,7 +309,7 @@ bool TFormPlaylist::SaveShown()
         return true;
     if (!list.SaveToFile(m_currentListPath)) {
         list.Modified = false; // told once; the file keeps what it held
-        MsgError(FormatText("MSG_PlayListSaveFailed", NameOfList(m_currentListPath)));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", NameOfList(m_currentListPath)));
         return false;
     }
     Remember();
@@ -410,18 +400,18 @@ void TFormPlaylist::Protect()
     if (name == m_recordPlaylistName)
         return; // protected by the recorder, not by the lock file
     if (m_locks->Contains(name)) {
-        if (!MsgConfirm(FormatText("MSG_PlaylistUnLock", name)))
+        if (!MsgConfirm(LanguageFormat("MSG_PlaylistUnLock", name)))
             return;
         m_locks->Remove(name);
     } else {
-        if (!MsgConfirm(FormatText("MSG_PlaylistLock", name)))
+        if (!MsgConfirm(LanguageFormat("MSG_PlaylistLock", name)))
             return;
         m_locks->Add(name);
     }
     ApplyFonts();
     UpdateProtection();
     if (!m_locks->Save())
-        MsgError(FormatText("MSG_PlayListSaveFailed", QStringLiteral("Lock.TXT")));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", QStringLiteral("Lock.TXT")));
 }
 
 void TFormPlaylist::Save()
@@ -432,7 +422,7 @@ void TFormPlaylist::Save()
 
 void TFormPlaylist::Cancel()
 {
-    if (m_view->Playlist()->Modified && !MsgConfirm(Text("MSG_PlaylistCancel")))
+    if (m_view->Playlist()->Modified && !MsgConfirm(LanguageText("MSG_PlaylistCancel")))
         return;
     LoadShown(CurrentListBox()->CurrentFile());
     m_view->ListBox()->setFocus();
@@ -446,17 +436,17 @@ QString TFormPlaylist::InputListName(const QString &initial)
     QString value = initial;
     const std::unique_ptr<PlaylistFolder> folder = Folder();
     for (;;) {
-        if (!MsgInput(Text("TXT_InputPlayListCaption"), Text("TXT_InputPlayListPrompt"), value))
+        if (!MsgInput(LanguageText("TXT_InputPlayListCaption"), LanguageText("TXT_InputPlayListPrompt"), value))
             return QString();
         const QString name = CapitaliseName(value);
         if (name.isEmpty())
             continue;
         if (!PlaylistFolder::IsUsableName(name)) {
-            MsgError(FormatText("MSG_PlayListNameInvalid", name));
+            MsgError(LanguageFormat("MSG_PlayListNameInvalid", name));
             continue;
         }
         if (folder->Exists(name)) {
-            MsgError(FormatText("MSG_PlayListAlreadyExists", name));
+            MsgError(LanguageFormat("MSG_PlayListAlreadyExists", name));
             continue;
         }
         return name;
@@ -474,13 +464,13 @@ void TFormPlaylist::NewList()
     const std::unique_ptr<PlaylistFolder> folder = Folder();
     const QString name = folder->FreeName(wanted);
     if (name.isEmpty()) {
-        MsgError(FormatText("MSG_PlayListNameInvalid", wanted));
+        MsgError(LanguageFormat("MSG_PlayListNameInvalid", wanted));
         return;
     }
     QDir().mkpath(folder->Folder());
     const QString file = folder->FileOf(name);
     if (!songs.SaveToFile(file)) {
-        MsgError(FormatText("MSG_PlayListSaveFailed", name));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", name));
         return;
     }
     emit ListSaved(file);
@@ -494,7 +484,7 @@ void TFormPlaylist::DeleteList()
     if (box->count() == 0 || IsProtected())
         return;
     const QString name = box->CurrentName();
-    if (!MsgConfirmCancel(FormatText("MSG_PlaylistDelete", m_view->ListName())))
+    if (!MsgConfirmCancel(LanguageFormat("MSG_PlaylistDelete", m_view->ListName())))
         return;
     // The list can be had back from the backup folder; without a backup it
     // stays.
@@ -505,7 +495,7 @@ void TFormPlaylist::DeleteList()
         ? QDir().mkpath(backupFolder) && list.SaveToFile(folder->BackupFileOf(backupFolder, name))
         : folder->Backup(m_currentListPath, backupFolder, name);
     if (!backedUp || !QFile::remove(m_currentListPath)) {
-        MsgError(FormatText("MSG_PlayListDeleteFailed", name));
+        MsgError(LanguageFormat("MSG_PlayListDeleteFailed", name));
         return;
     }
     const int old = box->currentRow();
@@ -526,7 +516,7 @@ void TFormPlaylist::CopyList()
 {
     if (CurrentListBox()->count() == 0)
         return;
-    const QString name = InputListName(Text("TXT_Copy") + m_view->ListName());
+    const QString name = InputListName(LanguageText("TXT_Copy") + m_view->ListName());
     if (name.isEmpty())
         return;
     SaveShown();
@@ -537,7 +527,7 @@ void TFormPlaylist::CopyList()
     const bool saved = m_view->Playlist()->SaveToFile(file);
     m_view->Playlist()->Modified = modified;
     if (!saved) {
-        MsgError(FormatText("MSG_PlayListSaveFailed", name));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", name));
         return;
     }
     emit ListSaved(file);
@@ -555,7 +545,7 @@ void TFormPlaylist::RenameList()
     SaveShown();
     const QString file = Folder()->FileOf(name);
     if (!QFile::rename(m_currentListPath, file)) {
-        MsgError(FormatText("MSG_PlayListSaveFailed", name));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", name));
         return;
     }
     m_currentListPath = file;
@@ -569,8 +559,7 @@ void TFormPlaylist::RenameList()
 bool TFormPlaylist::AcceptsDrop(TPlaylistNameBox *box, const QMimeData *data, const QPoint &point, int *target) const
 {
     const bool fromNames = songdrag::Holds(data, songdrag::PlaylistType) && songdrag::CameFrom(data, box);
-    const bool fromView
-        = songdrag::Holds(data, songdrag::SongsType) && songdrag::CameFrom(data, m_view->Model());
+    const bool fromView = songdrag::Holds(data, songdrag::SongsType) && songdrag::CameFrom(data, m_view->Model());
     if (box != CurrentListBox() || (!fromNames && !fromView))
         return false;
     const QListWidgetItem *item = box->itemAt(point);
@@ -625,7 +614,7 @@ bool TFormPlaylist::eventFilter(QObject *watched, QEvent *event)
 
 void TFormPlaylist::AppendPlaylist(const QString &targetName, const QString &targetFile)
 {
-    if (!MsgConfirm(FormatText("MSG_AddPlaylist2", m_view->ListName(), targetName)))
+    if (!MsgConfirm(LanguageFormat("MSG_AddPlaylist2", m_view->ListName(), targetName)))
         return;
     TPlayList &list = *m_view->Playlist();
     AppendTo(targetName, targetFile, PathsOf(list, AllLines(list)));
@@ -641,7 +630,7 @@ void TFormPlaylist::AppendTo(const QString &targetName, const QString &targetFil
     const int top = m_view->ListBox()->verticalScrollBar()->value();
     const QList<int> selected = m_view->SelectedLines();
     if (!PlaylistFolder::AppendSongs(targetFile, songs))
-        MsgError(FormatText("MSG_PlayListSaveFailed", targetName));
+        MsgError(LanguageFormat("MSG_PlayListSaveFailed", targetName));
     else
         emit ListSaved(targetFile);
     m_view->SelectLines(selected);

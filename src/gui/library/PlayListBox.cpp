@@ -54,9 +54,8 @@ void TPlayListBox::keyboardSearch(const QString &search)
     const int start = currentIndex().isValid() ? currentIndex().row() + (more ? 0 : 1) : 0;
     for (int i = 0; i < rows; ++i) {
         const QModelIndex index = lines->index((start + i) % rows, 0);
-        const auto begins = [&](int role) {
-            return TPlayListFilter::Folded(index.data(role).toString()).startsWith(wanted);
-        };
+        const auto begins
+            = [&](int role) { return TPlayListFilter::Folded(index.data(role).toString()).startsWith(wanted); };
         if (begins(TPlayListModel::TitleRole) || begins(TPlayListModel::ArtistRole)) {
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
             scrollTo(index);

@@ -31,10 +31,7 @@ void AppendFolded(QString &out, QChar c)
     out += c.toCaseFolded();
 }
 
-bool Contains(const QString &haystack, const QString &needle)
-{
-    return haystack.contains(needle, Qt::CaseSensitive);
-}
+bool Contains(const QString &haystack, const QString &needle) { return haystack.contains(needle, Qt::CaseSensitive); }
 
 } // namespace
 

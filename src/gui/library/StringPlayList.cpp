@@ -3,6 +3,7 @@
 #include "config/SystemHelpers.h"
 #include "config/ZephraSettings.h"
 #include "gui/base/FormFPDialogMain.h"
+#include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "gui/library/FormDialogEditMp3.h"
 #include "gui/library/PlayListBox.h"
@@ -17,27 +18,27 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCursor>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QIcon>
-#include <QStyle>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -46,18 +47,6 @@
 namespace wc {
 
 namespace {
-
-QString Text(const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().Text(name) : name;
-}
-
-template<typename... Args> QString FormatText(const char *key, const Args &...arguments)
-{
-    const QString name = QString::fromLatin1(key);
-    return HasSettings() ? Settings().FormatText(name, arguments...) : name;
-}
 
 bool Has(quint32 set, unsigned bit) { return (set >> bit) & 1u; }
 
@@ -339,7 +328,8 @@ void TStringPlayList::BuildButtons()
         auto *tool = new QToolButton(m_panelButtons);
         tool->setObjectName(QString::fromLatin1(button.name));
         tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(button.themeIcon), style()->standardIcon(button.fallback));
+        const QIcon icon
+            = QIcon::fromTheme(QString::fromLatin1(button.themeIcon), style()->standardIcon(button.fallback));
         if (button.action) {
             QAction *action = Action(QString::fromLatin1(button.action));
             action->setIcon(icon);
@@ -369,8 +359,7 @@ void TStringPlayList::WirePlaylist()
             OnListDelete(this);
     });
     connect(m_playlist, &TPlayList::OnAdd, this, [this](const QString &line) {
-        if (m_playlist->Count() == 1)
-        {
+        if (m_playlist->Count() == 1) {
             m_model->Flush();
             m_list->selectionModel()->select(ViewIndex(0), QItemSelectionModel::Select);
         }
@@ -528,7 +517,7 @@ void TStringPlayList::ScheduleStatus()
     QTimer::singleShot(0, this, &TStringPlayList::UpdateStatus);
 }
 
-QString TStringPlayList::TitlesText() const { return FormatText("TXT_TitleCount", m_playlist->Count()); }
+QString TStringPlayList::TitlesText() const { return LanguageFormat("TXT_TitleCount", m_playlist->Count()); }
 
 QString TStringPlayList::DurationText() const
 {
@@ -538,12 +527,12 @@ QString TStringPlayList::DurationText() const
                              .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
                              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                              .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return FormatText("TXT_Duration", time);
+    return LanguageFormat("TXT_Duration", time);
 }
 
 QString TStringPlayList::SizeText() const
 {
-    return FormatText("TXT_SizeMB", double(m_playlist->TotalFileLength()) / 1024.0 / 1024.0);
+    return LanguageFormat("TXT_SizeMB", double(m_playlist->TotalFileLength()) / 1024.0 / 1024.0);
 }
 
 void TStringPlayList::UpdateStatus()
@@ -568,11 +557,12 @@ void TStringPlayList::LoadList(const QString &fileName)
     const bool message = ShowLoadMessage && !fileName.isEmpty();
     if (message) {
         MessageWnd().Show(m_owner ? m_owner : this,
-            Text("MSG_LoadPlaylist") + QStringLiteral("\n\"") + name + QStringLiteral("\"\n") + Text("MSG_Wait"));
+            LanguageText("MSG_LoadPlaylist") + QStringLiteral("\n\"") + name + QStringLiteral("\"\n")
+                + LanguageText("MSG_Wait"));
     }
     m_playlist->SetFileName(fileName);
     m_model->Flush();
-    SetListName(name.isEmpty() ? Text("TXT_EmptyPlayList") : name);
+    SetListName(name.isEmpty() ? LanguageText("TXT_EmptyPlayList") : name);
     if (message)
         MessageWnd().Hide();
     ScheduleStatus();
@@ -583,14 +573,14 @@ void TStringPlayList::EmptyList(bool ask)
     m_list->hide();
     const auto showAgain = qScopeGuard([this] { m_list->show(); });
     if (ask && m_playlist->Modified && m_playlist->Count() > 0) {
-        const int answer = MsgYesNoCancel(FormatText("MSG_PlayListDoSaveChanged", ListName()));
+        const int answer = MsgYesNoCancel(LanguageFormat("MSG_PlayListDoSaveChanged", ListName()));
         if (answer == QMessageBox::Cancel)
             return;
         // Yes means the changes are kept: written to the list's file, and
         // when there is none or it cannot be written, the songs stay.
         if (answer == QMessageBox::Yes) {
             if (m_playlist->FileName().isEmpty() || !m_playlist->SaveToFile(m_playlist->FileName())) {
-                MsgError(FormatText("MSG_PlayListSaveFailed", ListName()));
+                MsgError(LanguageFormat("MSG_PlayListSaveFailed", ListName()));
                 return;
             }
         }
@@ -618,9 +608,9 @@ void TStringPlayList::Translate()
             ApplyLanguageFile(this, file, {QStringLiteral("Caption"), QStringLiteral("Hint")}, {});
     }
     m_model->SetHintFormat(SongHintFormat());
-    m_filterEdit->setPlaceholderText(Text("TXT_FilterHint"));
+    m_filterEdit->setPlaceholderText(LanguageText("TXT_FilterHint"));
     if (m_playlist->FileName().isEmpty() && m_playlist->Count() == 0)
-        SetListName(Text("TXT_EmptyPlayList"));
+        SetListName(LanguageText("TXT_EmptyPlayList"));
     ScheduleStatus();
 }
 
@@ -885,7 +875,7 @@ int TStringPlayList::AddFiles(const QStringList &filesAndFolders)
 {
     TMessageWnd &wait = MessageWnd();
     wait.ShowCancel = true;
-    const bool shown = wait.Show(m_owner ? m_owner : this, Text("MSG_ReadDir"));
+    const bool shown = wait.Show(m_owner ? m_owner : this, LanguageText("MSG_ReadDir"));
     SongFolderReader reader([&wait, shown] {
         QCoreApplication::processEvents();
         return shown && wait.Cancelled();
@@ -899,7 +889,7 @@ int TStringPlayList::AddFiles(const QStringList &filesAndFolders)
     wait.ShowGauge = true;
     wait.ShowCancel = true;
     wait.SetMax(int(songs.size()) - 1);
-    const bool gauge = wait.Show(m_owner ? m_owner : this, Text("MSG_AddFiles2"));
+    const bool gauge = wait.Show(m_owner ? m_owner : this, LanguageText("MSG_AddFiles2"));
     int added = 0, last = -1;
     for (int i = 0; i < songs.size(); ++i) {
         if (gauge) {
@@ -998,13 +988,14 @@ void TStringPlayList::RemoveSongs(bool deleteFiles)
     const QString title = CurrentTitle();
     bool yes;
     if (lines.size() != 1) {
-        yes = deleteFiles ? MsgConfirmCancel(
-                  Text("MSG_DeletePoolEntryMulti1") + QLatin1Char('\n') + Text("MSG_DeletePoolEntryMulti2"))
-                          : MsgConfirm(Text("MSG_RemoveMP3FileMulti"));
+        yes = deleteFiles ? MsgConfirmCancel(LanguageText("MSG_DeletePoolEntryMulti1") + QLatin1Char('\n')
+                  + LanguageText("MSG_DeletePoolEntryMulti2"))
+                          : MsgConfirm(LanguageText("MSG_RemoveMP3FileMulti"));
     } else {
-        yes = deleteFiles ? MsgConfirmCancel(FormatMessage(
-                  Text("MSG_DeletePoolEntrySingle1") + QLatin1Char('\n') + Text("MSG_DeletePoolEntrySingle2"), {title}))
-                          : MsgConfirm(FormatText("MSG_RemoveMP3FileSingle", title));
+        yes = deleteFiles ? MsgConfirmCancel(FormatMessage(LanguageText("MSG_DeletePoolEntrySingle1")
+                      + QLatin1Char('\n') + LanguageText("MSG_DeletePoolEntrySingle2"),
+                  {title}))
+                          : MsgConfirm(LanguageFormat("MSG_RemoveMP3FileSingle", title));
     }
     if (!yes)
         return;
@@ -1016,7 +1007,7 @@ void TStringPlayList::RemoveSongs(bool deleteFiles)
         progress.ShowGauge = true;
         progress.ShowCancel = true;
         progress.SetMax(maximum);
-        progress.Show(m_owner ? m_owner : this, Text("TXT_DeleteMp3FromPool"));
+        progress.Show(m_owner ? m_owner : this, LanguageText("TXT_DeleteMp3FromPool"));
     }
     int last = -1;
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
@@ -1054,9 +1045,9 @@ void TStringPlayList::RunCutter()
     if (!Settings().CutterExists()) {
         // No program to download it from here: the member installs one
         // with the system's package manager, and it is looked for again.
-        if (!MsgConfirm(Text("MSG_NoMP3Cut")))
+        if (!MsgConfirm(LanguageText("MSG_NoMP3Cut")))
             return;
-        MsgInfo(Text("MSG_InstallMP3Cut"));
+        MsgInfo(LanguageText("MSG_InstallMP3Cut"));
         Settings().Reprobe();
         ApplySets();
         if (!Settings().CutterExists())

@@ -3,9 +3,9 @@
 // and the commands an owner offers.
 #include "gui/library/StringPlayList.h"
 #include "gui/base/AppFixture.h"
+#include "gui/library/FormPlaylist.h"
 #include "gui/library/PlayListBox.h"
 #include "gui/library/PlayListModel.h"
-#include "gui/library/FormPlaylist.h"
 #include "library/Mp3Fixture.h"
 #include "library/PlayList.h"
 
@@ -20,9 +20,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace wc;
 
@@ -349,7 +349,8 @@ TEST_F(StringPlayListTest, TheFilterNarrowsTheLinesAndCommandsActOnTheSongsShown
 
     view.Action("ActionRemoveMP3")->setEnabled(true);
     view.Action("ActionRemoveMP3")->trigger();
-    EXPECT_EQ(titles(view), QStringList({QString::fromUtf8("Ärger"), "Blue", QString::fromUtf8("Björk Song"), "Green"}));
+    EXPECT_EQ(
+        titles(view), QStringList({QString::fromUtf8("Ärger"), "Blue", QString::fromUtf8("Björk Song"), "Green"}));
     view.SelectLines({2});
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(shown(), 4) << "Escape shows every line again";
