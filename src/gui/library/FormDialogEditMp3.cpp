@@ -207,6 +207,10 @@ TFormDialogEditMp3::TFormDialogEditMp3(QWidget *parent)
     UpdateChangeAction();
 }
 
+// The fields lose the focus as they are freed; by then this is no tag
+// editor any more, and the application must not tell it.
+TFormDialogEditMp3::~TFormDialogEditMp3() { disconnect(qApp, nullptr, this, nullptr); }
+
 QLineEdit *TFormDialogEditMp3::MakeEdit(const char *name, int maxLength)
 {
     auto *edit = new QLineEdit(ClientPanel());

@@ -30,6 +30,7 @@ public:
     enum SourceKind { skNone = 0, skFileName = 1, skPath = 2, skSwapped = 3 };
 
     explicit TFormDialogEditMp3(QWidget *parent = nullptr);
+    ~TFormDialogEditMp3() override;
 
     // Filling; each clears Modified.
     void SetTitle(const QString &value);
