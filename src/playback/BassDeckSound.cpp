@@ -1,0 +1,146 @@
+#include "playback/BassDeckSound.h"
+
+namespace wc {
+
+BassDeckSound::BassDeckSound(TQSBASSPlayer &player)
+    : m_player(player)
+{
+}
+
+DeckState BassDeckSound::StateOf(TBassChannelStatus status)
+{
+    switch (status) {
+    case csActive: return DeckState::Playing;
+    case csPaused: return DeckState::Paused;
+    case csStopped: return DeckState::Finished;
+    case csClose:
+    case csReady: break;
+    }
+    return DeckState::Ready;
+}
+
+std::pair<double, double> BassDeckSound::Amplitudes(int left, int right)
+{
+    if (left > 32768 && right > 32768)
+        return {0.0, 0.0};
+    return {std::clamp(left / 32768.0, 0.0, 1.0), std::clamp(right / 32768.0, 0.0, 1.0)};
+}
+
+void BassDeckSound::Attach()
+{
+    m_player.OnStateChange = [this](int channel, TBassChannelStatus status) {
+        if (channel != SlotOf(0) && channel != SlotOf(1))
+            return;
+        m_lastChannel = channel;
+        const int deck = DeckOf(channel);
+        if (status == csClose)
+            m_pendingSeek[size_t(deck)] = -1;
+        if (OnDeckState)
+            OnDeckState(deck, StateOf(status));
+    };
+    m_player.OnGetLevel = [this](int channel, int left, int right) {
+        if ((channel != SlotOf(0) && channel != SlotOf(1)) || !OnLevels)
+            return;
+        const auto [l, r] = Amplitudes(left, right);
+        OnLevels(DeckOf(channel), l, r);
+    };
+}
+
+QStringList BassDeckSound::DeviceNames() const
+{
+    QStringList names;
+    m_player.OutputDevices(names);
+    if (!names.isEmpty())
+        names.removeFirst();
+    return names;
+}
+
+bool BassDeckSound::SelectOutputByName(const QString &name)
+{
+    const qsizetype index = DeviceNames().indexOf(name);
+    if (name.isEmpty() || index < 0)
+        return false;
+    m_chosen = name;
+    return m_player.SelectOutputDevice(int(index) + 1);
+}
+
+bool BassDeckSound::OpenDeck(int deck, const QString &path)
+{
+    m_pendingSeek[size_t(deck == 1)] = -1;
+    m_lastPosition[size_t(deck == 1)] = 0;
+    return m_player.OpenChannel(SlotOf(deck), path);
+}
+
+bool BassDeckSound::DeckIsEmpty(int deck) const { return m_player.ChannelFileName(SlotOf(deck)).isEmpty(); }
+
+void BassDeckSound::PlayDeck(int deck)
+{
+    const int slot = SlotOf(deck);
+    m_player.PlayChannel(slot);
+    qint64 &pending = m_pendingSeek[size_t(deck == 1)];
+    if (pending >= 0 && m_player.Slot(slot).Status == csActive) {
+        m_player.SetChannelPosition(slot, pending);
+        m_lastPosition[size_t(deck == 1)] = pending;
+        pending = -1;
+    }
+}
+
+void BassDeckSound::PauseDeck(int deck)
+{
+    const int slot = SlotOf(deck);
+    if (m_player.Slot(slot).Status == csPaused) {
+        PlayDeck(deck);
+        return;
+    }
+    GetPosition(deck); // the place it pauses at
+    m_player.PauseChannel(slot);
+}
+
+void BassDeckSound::StopDeck(int deck)
+{
+    m_pendingSeek[size_t(deck == 1)] = -1;
+    m_lastPosition[size_t(deck == 1)] = 0;
+    m_player.StopChannel(SlotOf(deck));
+}
+
+qint64 BassDeckSound::GetPosition(int deck) const
+{
+    const size_t i = size_t(deck == 1);
+    const int slot = SlotOf(deck);
+    if (m_pendingSeek[i] >= 0)
+        return m_pendingSeek[i];
+    // The player knows the position of a playing slot only.
+    if (m_player.Slot(slot).Status == csActive)
+        m_lastPosition[i] = m_player.ChannelPosition(slot);
+    else if (!m_player.Slot(slot).Handle)
+        m_lastPosition[i] = 0;
+    return m_lastPosition[i];
+}
+
+void BassDeckSound::Seek(int deck, qint64 seconds)
+{
+    const int slot = SlotOf(deck);
+    seconds = std::max<qint64>(0, seconds);
+    if (!m_player.Slot(slot).Handle)
+        return;
+    if (m_player.Slot(slot).Status == csActive) {
+        m_player.SetChannelPosition(slot, seconds);
+        m_lastPosition[size_t(deck == 1)] = seconds;
+    } else {
+        m_pendingSeek[size_t(deck == 1)] = seconds;
+    }
+}
+
+qint64 BassDeckSound::GetLength(int deck) const { return m_player.ChannelLength(SlotOf(deck)); }
+
+int BassDeckSound::GetBitrate(int deck) const { return m_player.ChannelBitrate(SlotOf(deck)); }
+
+int BassDeckSound::GetFrequency(int deck) const { return m_player.ChannelFrequency(SlotOf(deck)); }
+
+void BassDeckSound::SetDeckVolume(int deck, int volume)
+{
+    m_volumes[size_t(deck == 1)] = volume;
+    m_player.SetChannelVolume(SlotOf(deck), volume);
+}
+
+} // namespace wc
