@@ -126,9 +126,10 @@ void DeckPlayer::ShowSongInfo(int deck)
     const size_t i = size_t(Index(deck));
     DeckSong &song = m_songs[i];
     const auto [start, end] = PlayRange(m_sound.GetLength(deck), m_preview, PreviewSeconds, song.Start);
-    // A preview starts in the middle; seeking there again while it plays
-    // from there would only be heard as a skip.
-    if (m_preview && std::abs(m_sound.GetPosition(deck) - start) > 1)
+    // A preview starts in the middle; a position inside the piece already
+    // (played from there, or reopened there) stays, as a skip would be heard.
+    const qint64 position = m_sound.GetPosition(deck);
+    if (m_preview && (position < start || position >= end))
         m_sound.Seek(deck, start);
     song.Start = start;
     song.End = end;
@@ -160,6 +161,33 @@ void DeckPlayer::PlaySong()
     }
     m_sound.PlayDeck(deck);
     ShowSongInfo(deck);
+}
+
+void DeckPlayer::Reopen()
+{
+    const int deck = m_current;
+    const DeckSong song = Song(deck);
+    const DeckState state = State(deck);
+    if (song.File.isEmpty() || state == DeckState::Finished)
+        return;
+    const qint64 position = state == DeckState::Playing ? m_sound.GetPosition(deck) : SliderValue(deck);
+    const bool preview = m_preview;
+    // The play range stays as it was, the preview's middle included.
+    m_preview = false;
+    m_timer.stop();
+    if (LoadSong(song.File, song.Title, song.Artist, position)) {
+        m_songs[size_t(deck)].Start = song.Start;
+        m_songs[size_t(deck)].End = song.End;
+        m_sliderMax[size_t(deck)] = song.End;
+        m_endText[size_t(deck)] = TimeText(song.End);
+        m_sliderValue[size_t(deck)] = position;
+        if (state == DeckState::Playing) {
+            m_sound.PlayDeck(deck);
+            m_rateText[size_t(deck)] = RateTextOf(m_sound.GetBitrate(deck), m_sound.GetFrequency(deck));
+        }
+    }
+    m_preview = preview;
+    Changed(deck);
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,11 @@ public:
     // play, and lays out its play range.
     void PlaySong();
 
+    // Opens the current deck's song again where it is, playing on when it
+    // played (a new output device takes effect with the next opening);
+    // reports neither a stop nor a play.
+    void Reopen();
+
     // The buttons. Play acts as play/pause; Pause as pause/resume; Stop
     // stops both decks and empties them. Next and Cue only report.
     void PlayAction();

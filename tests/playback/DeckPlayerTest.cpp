@@ -377,6 +377,31 @@ TEST(DeckPlayerRules, SliderPausesSeeksAndResumes)
     EXPECT_EQ(fx.sound.decks[0].position, 200);
 }
 
+TEST(DeckPlayerRules, ReopeningKeepsPlaceRangeAndState)
+{
+    for (const bool playing : {true, false}) {
+        Fixture fx;
+        fx.asPreview(true, 10);
+        ASSERT_TRUE(fx.player.PlayFile("song.mp3"));
+        fx.tickAt(104);
+        if (!playing)
+            fx.player.PauseAction();
+        fx.events.clear();
+        fx.sound.calls.clear();
+        fx.player.Reopen();
+        EXPECT_TRUE(fx.sound.calls.contains("open 0 song.mp3"));
+        EXPECT_EQ(fx.sound.decks[0].position, 104);
+        EXPECT_EQ(fx.player.State(0), playing ? DeckState::Playing : DeckState::Ready);
+        EXPECT_EQ(fx.player.Song(0).Start, 100);
+        EXPECT_EQ(fx.player.Song(0).End, 110);
+        EXPECT_EQ(fx.player.PositionText(0), "01:44");
+        EXPECT_TRUE(fx.events.isEmpty()) << "the owner hears of no stop";
+        EXPECT_EQ(fx.player.TimerActive(), playing);
+        fx.player.PlayIfPossible();
+        EXPECT_EQ(fx.sound.decks[0].position, 104) << "goes on where it was";
+    }
+}
+
 TEST(DeckPlayerRules, AFileThatCannotBeOpenedLeavesTheDeckEmpty)
 {
     Fixture fx;
