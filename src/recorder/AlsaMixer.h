@@ -6,8 +6,13 @@
 
 namespace wc {
 
-// The master playback control of an ALSA card ("Master", else the first
-// control with a playback volume), scaled to 0..65535.
+// The playback controls of an ALSA card, scaled to 0..65535. The master
+// line is the "Master" control, else the first control with a playback
+// volume; the other lines are the simple controls "PCM", "Line", "Mic"
+// (else "Front Mic", "Rear Mic" or "Internal Mic") and "CD" with a playback
+// volume. Capture controls ("Capture", "Mic Boost") belong to the recording
+// side and are no line here: raising them would only add gain and noise to
+// what is recorded.
 class TAlsaMixer final : public TAudioMixer {
 public:
     // Null when the card has no usable mixer control.
@@ -19,6 +24,11 @@ public:
     void SetMasterVolume(int left, int right) override;
     void SetDevice(int device) override;
     bool Poll() override;
+
+    std::vector<MixerLine> Lines() const override;
+    std::optional<MixerLineState> Line(MixerLine line) const override;
+    bool SetLineVolume(MixerLine line, int left, int right) override;
+    bool SetLineMuted(MixerLine line, bool muted) override;
 
 private:
     struct Impl;

@@ -4,18 +4,23 @@
 
 namespace wc {
 
-// A mixer without a card: remembers the volume it was given.
+// A mixer without a card: one master line that remembers the volume and
+// mute state it was given, so the volume controls behave as with a card.
 class TNullMixer final : public TAudioMixer {
 public:
-    int MasterLeft() const override { return m_left; }
-    int MasterRight() const override { return m_right; }
+    int MasterLeft() const override { return m_master.left; }
+    int MasterRight() const override { return m_master.right; }
     void SetMasterVolume(int left, int right) override;
     void SetDevice(int) override { }
     bool Poll() override { return false; }
 
+    std::vector<MixerLine> Lines() const override { return {MixerLine::Master}; }
+    std::optional<MixerLineState> Line(MixerLine line) const override;
+    bool SetLineVolume(MixerLine line, int left, int right) override;
+    bool SetLineMuted(MixerLine line, bool muted) override;
+
 private:
-    int m_left = MaxVolume * 3 / 4;
-    int m_right = MaxVolume * 3 / 4;
+    MixerLineState m_master {MaxVolume * 3 / 4, MaxVolume * 3 / 4, false};
 };
 
 } // namespace wc
