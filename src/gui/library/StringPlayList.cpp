@@ -9,6 +9,7 @@
 #include "gui/library/PlayListBox.h"
 #include "gui/library/PlayListFilter.h"
 #include "gui/library/PlayListModel.h"
+#include "gui/library/PreviewCommand.h"
 #include "gui/library/SongDrag.h"
 #include "library/PlayList.h"
 #include "library/PlayListDrop.h"
@@ -148,6 +149,8 @@ void TStringPlayList::Init(QWidget *ownerForm)
     m_owner = ownerForm;
     if (!EditTagsCommand)
         EditTagsCommand = EditTagsWithDialog;
+    if (!PreviewCommand)
+        PreviewCommand = PreviewWithDialog;
     SetShowInfo(true);
     SetButtonStyle(1);
     SetMenuSet(0);

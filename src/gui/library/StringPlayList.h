@@ -143,8 +143,9 @@ public:
 
     // Commands whose windows are built elsewhere; a command is offered only
     // once its owner has set it. The cutter is offered when the settings
-    // find it. Editing tags is offered from the start, through the tag
-    // editor, unless the owner sets a command of its own.
+    // find it. Editing tags and the preview are offered from the start,
+    // through the tag editor and the preview player, unless the owner sets a
+    // command of its own.
     std::function<void(TStringPlayList &)> EditTagsCommand;
     std::function<void(TStringPlayList &)> PreviewCommand;
     std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // 0 normalise, 3 reset

@@ -223,7 +223,7 @@ TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
     for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise"})
         EXPECT_FALSE(view.Action(name)->isVisible()) << name;
     EXPECT_FALSE(view.findChild<QToolButton *>("ButtonMP3Tag")->isHidden()) << "tags are edited in the tag editor";
-    EXPECT_TRUE(view.findChild<QToolButton *>("ButtonPlayer")->isHidden()) << "the preview has no window yet";
+    EXPECT_FALSE(view.findChild<QToolButton *>("ButtonPlayer")->isHidden()) << "the preview player is built in";
 
     int edits = 0;
     view.EditTagsCommand = [&edits](TStringPlayList &) { ++edits; };
