@@ -72,6 +72,8 @@ TFormMP3Player4::TFormMP3Player4(QWidget *parent, std::unique_ptr<TAudioMixer> m
     InitDriver();
     ShowEffects();
     adjustSize();
+    // The base applied the language before these panels existed.
+    ApplyLanguage(this);
 }
 
 TFormMP3Player4::~TFormMP3Player4()

@@ -211,3 +211,27 @@ TEST_F(EffectsPlayerTest, EveryEffectOnKeepsTheSongAudibleAndTheTempoShortensIt)
     EXPECT_LE(test::PeakDb(pcm, 2), 0.01);
     EXPECT_NEAR(test::DominantFrequency(pcm, 2, 44100), 440.0, 13.0) << "tempo without pitch change";
 }
+
+namespace {
+class EnglishPlayerTest : public test::PlayerWindowTest {
+protected:
+    void prepareProgramDir() override
+    {
+        iniText = "[GLOBAL]\nLanguage=1\n";
+        test::PlayerWindowTest::prepareProgramDir();
+    }
+};
+} // namespace
+
+TEST_F(EnglishPlayerTest, HintsAndCaptionsInTheChosenLanguage)
+{
+    TFormMP3Player4 window(nullptr, std::make_unique<TNullMixer>());
+    EXPECT_EQ(window.windowTitle(), "Bass Player");
+    EXPECT_EQ(window.Action("ActionPlay")->toolTip(), "Play");
+    EXPECT_EQ(window.Action("ActionAutoPlay")->toolTip(), "play next song immediately (autoplay)");
+    EXPECT_EQ(window.Lamp(DeckEffects::Echo)->toolTip(), "Echo on/off");
+    EXPECT_EQ(qobject_cast<QLabel *>(window.DeckControl(0, "LabelStatus"))->text(), "Waiting ...");
+    TFormMP3Player4_Settings dialog({"Card"}, QString(), &window);
+    EXPECT_EQ(dialog.windowTitle(), "Select output-device");
+    EXPECT_EQ(window.windowTitle(), "Bass Player") << "the dialog's texts stay its own";
+}
