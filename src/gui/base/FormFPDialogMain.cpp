@@ -240,6 +240,12 @@ void TFormFPDialogMain::showEvent(QShowEvent *event)
 
 bool TFormFPDialogMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only widgets' keys and wheels matter here. Events for other objects
+    // are not even looked at: calls queued from the engine's threads are
+    // handed over to their receiver (QueuedCalls), not to this filter, which
+    // sees them first.
+    if (!watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
     const auto type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::Wheel)
         return QDialog::eventFilter(watched, event);
