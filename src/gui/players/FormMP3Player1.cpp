@@ -3,6 +3,7 @@
 #include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "playback/MixerCommand.h"
+#include "playback/MprisService.h"
 
 #include <QAction>
 #include <QFrame>
@@ -111,6 +112,12 @@ TFormMP3Player1::TFormMP3Player1(QWidget *parent, const QString &objectName)
     SetCrossfade(true);
     SetPreview(false);
     MixerProgram = MixerCommand([](const QString &name) { return QStandardPaths::findExecutable(name); });
+    m_media.OnRaise = [this] {
+        window()->raise();
+        window()->activateWindow();
+    };
+    // Published on the session bus when there is one; without, nothing.
+    m_mpris = std::make_unique<MprisService>(m_media);
     UpdateDeck(0);
     UpdateDeck(1);
     FinishCreate();
@@ -118,6 +125,7 @@ TFormMP3Player1::TFormMP3Player1(QWidget *parent, const QString &objectName)
 
 TFormMP3Player1::~TFormMP3Player1()
 {
+    m_mpris.reset();
     // The deck logic outlives nothing it reports to.
     m_decks.OnDisplay = nullptr;
     m_decks.OnStop = nullptr;
@@ -171,7 +179,11 @@ void TFormMP3Player1::BuildDeck(int deck)
     });
     connect(c.slider, &QSlider::sliderReleased, this, [this, deck] {
         if (deck == m_decks.CurrentDeck())
+        {
             m_decks.SliderReleased(m_deck[size_t(deck)].slider->value());
+            if (m_mpris)
+                m_mpris->NotifySeeked();
+        }
     });
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(1);
@@ -206,6 +218,8 @@ void TFormMP3Player1::BuildDeck(int deck)
 
 void TFormMP3Player1::UpdateDeck(int deck)
 {
+    if (m_mpris)
+        m_mpris->Refresh();
     const DeckControls &c = m_deck[size_t(deck == 1)];
     const DeckState state = m_decks.State(deck);
     c.banner->setText(m_decks.Banner(deck));
@@ -292,8 +306,12 @@ void TFormMP3Player1::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Space: m_decks.PlayAction(); return;
-    case Qt::Key_Left: m_decks.SeekBy(-5); return;
-    case Qt::Key_Right: m_decks.SeekBy(5); return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_decks.SeekBy(event->key() == Qt::Key_Left ? -5 : 5);
+        if (m_mpris)
+            m_mpris->NotifySeeked();
+        return;
     case Qt::Key_Escape:
         // Embedded in another window, Escape is that window's.
         if (parentWidget() && !isWindow()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/base/FormFPDialogMain.h"
+#include "playback/DeckMediaControl.h"
 #include "playback/DeckPlayer.h"
 #include "playback/IDeckSound.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -19,6 +21,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace wc {
+
+class MprisService;
 
 // The generic two-deck player window: per deck a banner with the song,
 // state, rate and time labels, a position slider and the transport buttons;
@@ -109,6 +113,9 @@ private:
     void UpdateActions();
 
     DeckPlayer m_decks;
+    // The desktop's media keys and panels see the current deck.
+    DeckMediaControl m_media {m_decks, *this};
+    std::unique_ptr<MprisService> m_mpris;
     std::array<DeckControls, 2> m_deck;
     QStackedWidget *m_stack;
     QVBoxLayout *m_body;

@@ -22,7 +22,7 @@ TEST_F(GenericPlayerTest, ShowsTwoIdleDecksWithTheirActions)
     EXPECT_EQ(window.windowTitle(), "MP3-Player Generic");
     for (int deck : {0, 1}) {
         const QString n = QString::number(deck + 1);
-        for (const QString &name : {"SecretPanel", "LabelStatus", "LabelSampleRate", "LabelPlayTime", "LabelTime",
+        for (const QString name : {"SecretPanel", "LabelStatus", "LabelSampleRate", "LabelPlayTime", "LabelTime",
                  "RxSlider", "RxButtonPlaying", "RxButtonPause", "RxSpeedButtonStop", "RxSpeedButtonNext",
                  "RxButtonCue", "RxButtonAutoPlay", "RxButtonFading", "RxButtonPreview", "RxSpeedButtonVolume"})
             EXPECT_NE(window.DeckControl(deck, name), nullptr) << (name + n).toStdString();
