@@ -44,7 +44,10 @@ bool readEntry(QXmlStreamReader &xml, EntryFields &fields)
 
 QStringList AnswerLines(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
+    // Checked whole first, as every byte decoder here does: a decoder keeping
+    // state takes a sequence cut off at the end for the start of more input
+    // and reports no error for it.
+    if (bytes.isEmpty() || !QByteArrayView(bytes).isValidUtf8())
         return {};
     QStringDecoder decoder(
         QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

@@ -33,11 +33,16 @@ TEST(ServiceAnswers, Classification)
     } cases[] = {
         {"<ASX VERSION=\"3.0\">\r\n</ASX>", Answer::RadioList},
         {"\xEF\xBB\xBF<ASX VERSION=\"3.0\">\n</ASX>", Answer::Other}, // a byte order mark first
-        {" <ASX VERSION=\"3.0\">\n</ASX>", Answer::Other}, {"<html><b>Name : demo</b></html>", Answer::SignedIn},
+        {" <ASX VERSION=\"3.0\">\n</ASX>", Answer::Other},
+        {"<html><b>Name : demo</b></html>", Answer::SignedIn},
         {"not authenticated\r\nbut Name : appears later", Answer::SignedIn},
-        {"not authenticated, please sign in\r\n", Answer::NotAuthenticated}, {"Not Authenticated", Answer::Other},
-        {"<html>maintenance</html>", Answer::Other}, {"", Answer::Empty},
+        {"not authenticated, please sign in\r\n", Answer::NotAuthenticated},
+        {"Not Authenticated", Answer::Other},
+        {"<html>maintenance</html>", Answer::Other},
+        {"", Answer::Empty},
         {"Name : J\xFCrgen", Answer::Empty}, // Latin-1, not UTF-8: ignored
+        {"Name : Jos\xE9", Answer::Empty},   // cut off like a UTF-8 sequence at the end: still no UTF-8
+        {"<html>Name : x</html>\xE2\x82", Answer::Empty},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ServiceExchange::Classify(lines(c.text)), c.answer) << c.text;

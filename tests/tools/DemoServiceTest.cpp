@@ -348,6 +348,9 @@ TEST(DemoServiceQuery, ValuesArePercentDecodedUtf8OrWindows1252)
         {"a+b%20c", QStringLiteral("a b c")},
         {"%C3%84rger", QStringLiteral("Ärger")},
         {"%C4rger", QStringLiteral("Ärger")}, // no UTF-8: read as Windows-1252
+        {"Caf%E9", QStringLiteral("Café")},   // cut off like a UTF-8 sequence at the end
+        {"Stra%DF", QStringLiteral("Straß")},
+        {"%C3%A9t%E9", QStringLiteral("Ã©té")}, // a whole pair first, then a cut one
         {"%80", QStringLiteral("€")},
         {"%25s", QStringLiteral("%s")},
         {"100%", QStringLiteral("100%")},

@@ -2,7 +2,7 @@
 
 #include "platform/Windows1252.h"
 
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 namespace wc::demo {
 
@@ -39,9 +39,9 @@ QByteArray PercentDecode(const QByteArray &encoded, bool plusIsBlank)
 
 QString DecodeText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? Windows1252::decode(bytes) : text;
+    // Checked whole, as every byte decoder here does: a decoder keeping state
+    // takes a sequence cut off at the end ("Caf%E9") for the start of more input.
+    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : Windows1252::decode(bytes);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "platform/Windows1252.h"
 
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 namespace wc::engine {
 
@@ -201,10 +201,11 @@ void IcyMetadataSplitter::Feed(const char *data, qint64 size, const AudioSink &a
 
 QString DecodeStationText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    // Checked whole, as every byte decoder here does: a decoder keeping state
+    // takes a sequence cut off at the end for the start of more input, and a
+    // title ending in "é" from a Windows-1252 station would lose that letter.
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
     return Windows1252::decode(bytes);
 }
 

@@ -119,7 +119,15 @@ TEST(IcyMetadataSplitter, WithoutIntervalEverythingIsAudio)
 
 TEST(StationText, Utf8WhenValidElseWindows1252)
 {
-    EXPECT_EQ(DecodeStationText("Caf\xc3\xa9 \xe2\x82\xac"), QStringLiteral("Caf\u00e9 \u20ac"));
-    EXPECT_EQ(DecodeStationText("Caf\xe9 \x80"), QStringLiteral("Caf\u00e9 \u20ac"));
-    EXPECT_EQ(DecodeStationText("plain"), QStringLiteral("plain"));
+    const QPair<QByteArray, QString> cases[] = {
+        {"Caf\xc3\xa9 \xe2\x82\xac", QStringLiteral("Caf\u00e9 \u20ac")},
+        {"Caf\xe9 \x80", QStringLiteral("Caf\u00e9 \u20ac")}, {"plain", QStringLiteral("plain")},
+        // Windows-1252 letters that look like the start of a UTF-8 sequence
+        // cut off at the end keep their last letter.
+        {"Caf\xe9", QStringLiteral("Caf\u00e9")}, {"Stra\xdf", QStringLiteral("Stra\u00df")},
+        {"\xc3\xa9t\xe9", QStringLiteral("\u00c3\u00a9t\u00e9")}, // a whole pair first, then a cut one
+        {"x\xe2\x82", QStringLiteral("x\u00e2\u201a")},           // two of three bytes
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(DecodeStationText(bytes), text) << bytes.toHex(' ').constData();
 }
