@@ -129,6 +129,48 @@ TEST(IniFile, AKeyStartingWithTheByteOrderMarkKeepsIt)
     EXPECT_EQ(IniFile(dir.file("plain.ini")).readString("", "Key", ""), "1") << "a mark alone is no part of the key";
 }
 
+// Keys before any section in files other programs wrote with a mark in
+// front: a write of another key keeps them, each under its own name.
+TEST(IniFile, KeysBeforeAnySectionAfterAByteOrderMarkSurviveAWrite)
+{
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Key");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString key; // the key before any section
+        QString writeSection;
+    } cases[] = {
+        {"mark, key, section", "\xEF\xBB\xBFKey=1\n[S]\nA=2\n", "Key", "S"},
+        {"mark, key only", "\xEF\xBB\xBFKey=1\n", "Key", "S"},
+        {"mark, key, write before any section", "\xEF\xBB\xBFKey=1\n[S]\nA=2\n", "Key", ""},
+        {"mark, comment, key", "\xEF\xBB\xBF; note\nKey=1\n[S]\nA=2\n", "Key", "S"},
+        {"CRLF lines", "\xEF\xBB\xBFKey=1\r\n[S]\r\nA=2\r\n", "Key", "S"},
+        {"mark, marked key", "\xEF\xBB\xBF\xEF\xBB\xBFKey=1\n[S]\nA=2\n", marked, "S"},
+        {"mark, marked key, write before any section", "\xEF\xBB\xBF\xEF\xBB\xBFKey=1\n", marked, ""},
+        {"mark, file comment, marked key", "\xEF\xBB\xBF; note\n\n\xEF\xBB\xBFKey=1\n[S]\n", marked, "S"},
+        {"Windows-1252 after the mark", "\xEF\xBB\xBFKey=1\n[S]\nA=M\xFCller\n", "Key", "S"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("a.ini", c.bytes);
+        {
+            IniFile ini(dir.file("a.ini"));
+            ASSERT_EQ(ini.readString("", c.key, ""), "1");
+            ASSERT_TRUE(ini.writeString(c.writeSection, "New", "3"));
+            EXPECT_EQ(ini.readString("", c.key, ""), "1");
+        }
+        for (int round = 0; round < 2; ++round) {
+            IniFile fresh(dir.file("a.ini"));
+            EXPECT_EQ(fresh.keys(""), c.writeSection.isEmpty() ? QStringList({c.key, "New"}) : QStringList({c.key}))
+                << TempDir::read(dir.file("a.ini")).toHex(' ').constData();
+            EXPECT_EQ(fresh.readString("", c.key, ""), "1");
+            EXPECT_EQ(fresh.readString(c.writeSection, "New", ""), "3");
+            ASSERT_TRUE(fresh.writeString("S", "Again", QString::number(round)));
+        }
+    }
+}
+
 TEST(IniFile, FailedWriteKeepsTheFileAndReportsFalse)
 {
     TempDir dir;
