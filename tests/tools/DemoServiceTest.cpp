@@ -1,4 +1,5 @@
 #include "demo-service/DemoService.h"
+#include "demo-service/DemoPages.h"
 #include "demo-service/HttpMessage.h"
 #include "demo-service/Mp3Encoder.h"
 #include "demo-service/SongSynth.h"
@@ -399,6 +400,52 @@ TEST_F(DemoServiceTest, RadioListNeedsASessionAndListsTheOpenWishes)
     for (int id = 1; id <= odd; ++id)
         service.RemoveWish(id);
     EXPECT_EQ(client.Get(radioList).body, "<ASX VERSION=\"3.0\">\r\n</ASX>");
+}
+
+TEST(DemoServiceRadioList, StaysWellFormedXmlWhateverCharactersAWishHolds)
+{
+    const QString nul(QChar(0));
+    const QString lone = QString(QChar(0xD800)) + "x" + QChar(0xDC00);
+    const QString pair = QString::fromUcs4(U"\U0001F3B5");
+    const struct {
+        QString text;
+        QString read; // what the radio list gives back
+    } cases[] = {
+        {"Bell\x07 Song", "Bell Song"},
+        {"A" + nul + "B", "AB"},
+        {"\x01\x02\x1f<&>\x0b\x0c", "<&>"},
+        {"tab\tkept", "tab\tkept"},
+        {"Esc\x1b[31m", "Esc[31m"},
+        {"\x7f and \u0085 are allowed", "\x7f and \u0085 are allowed"},
+        {lone, "x"},
+        {pair + " note", pair + " note"},
+        {QString(QChar(0xFFFE)) + "nc" + QChar(0xFFFF), "nc"},
+    };
+    QList<wc::demo::DemoWish> wishes;
+    int id = 0;
+    for (const auto &c : cases)
+        wishes.append({++id, {c.text, "by " + c.text}, false});
+
+    const QByteArray body = wc::demo::pages::RadioList("http://127.0.0.1:1", wishes, wc::demo::RadioListMode::Normal);
+    QXmlStreamReader xml(body);
+    QStringList authors;
+    QStringList titles;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"AUTHOR")
+            authors.append(xml.readElementText());
+        else if (xml.name() == u"TITLE")
+            titles.append(xml.readElementText());
+    }
+    ASSERT_FALSE(xml.hasError()) << qPrintable(xml.errorString()) << " at " << xml.characterOffset() << "\n"
+                                 << body.toHex(' ').constData();
+    ASSERT_EQ(authors.size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(titles.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(authors[qsizetype(i)], cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
+        EXPECT_EQ(titles[qsizetype(i)], "by " + cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
+    }
 }
 
 TEST_F(DemoServiceTest, WishListPageShowsRowsOnlyForOpenWishesOfASignedInMember)

@@ -13,10 +13,34 @@ QString T(Language language, const char *german, const char *english)
 
 QString Esc(const QString &text) { return text.toHtmlEscaped(); }
 
+// Only what XML 1.0 allows as a character: a wish may hold control
+// characters (a query value is taken as it comes), and a single one would
+// make the whole radio list unreadable. They cannot be escaped either
+// ("&#1;" is no more allowed than the character), so they are dropped, as
+// are lone surrogates and U+FFFE/U+FFFF.
+QString XmlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+            continue;
+        }
+        const bool allowed = c == u'\t' || c == u'\n' || c == u'\r'
+            || (c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF);
+        if (allowed)
+            out += text[i];
+    }
+    return out;
+}
+
 // Escapes for XML text and attributes alike.
 QString Xml(const QString &text)
 {
-    QString out = text.toHtmlEscaped(); // & < > "
+    QString out = XmlCharacters(text).toHtmlEscaped(); // & < > "
     return out.replace(u'\'', QStringLiteral("&apos;"));
 }
 

@@ -21,7 +21,9 @@ QByteArray SignedIn(const QString &memberName);
 QByteArray NotAuthenticated(const QString &why); // "not authenticated\r\n<why>\r\n"
 
 // The radio list: each wish's station, `base` = "http://127.0.0.1:<port>".
-// Starts with `<ASX VERSION="3.0">` at the very first byte.
+// Starts with `<ASX VERSION="3.0">` at the very first byte. Always well-formed
+// XML: characters XML does not allow (control characters but tab, LF and CR)
+// are left out of the texts.
 QByteArray RadioList(const QString &base, const QList<DemoWish> &open, RadioListMode mode);
 // Random bytes and text that are neither a radio list nor a sign-in answer.
 QByteArray Garbage();
