@@ -7,7 +7,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace wc {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -41,13 +45,73 @@ bool isAudioStream(const QNetworkReply &reply)
     return false;
 }
 
-QStringList attributeValues(const QString &text, const QString &pattern)
+bool isNameCharacter(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.'; }
+
+bool isOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
+{
+    for (const QLatin1StringView candidate : names) {
+        if (name.compare(candidate, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The quoted value of `attribute` in every element named one of `names`, in
+// document order. One pass over the text, each character looked at once: the
+// document comes from a server we do not control, and a pattern that tries
+// every element start against the rest of the text held the user-interface
+// thread for most of a minute on a crafted one wherever the pattern engine
+// runs interpreted (no JIT, or executable memory denied).
+// It asks for no well-formed XML, as these lists often are not: a '>' inside
+// a quoted value does not end the element, and an element left open runs to
+// the end of the text.
+QStringList attributeValues(
+    const QString &text, std::initializer_list<QLatin1StringView> names, QLatin1StringView attribute)
 {
     QStringList values;
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    for (auto it = expression.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        values << (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).trimmed();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while ((i = text.indexOf(u'<', i)) >= 0) {
+        const qsizetype nameStart = ++i;
+        while (i < size && isNameCharacter(text[i]))
+            ++i;
+        if (!isOneOf(QStringView(text).mid(nameStart, i - nameStart), names) || i >= size || !text[i].isSpace())
+            continue;
+        bool found = false;
+        while (i < size && text[i] != u'>') {
+            if (text[i].isSpace() || text[i] == u'/') {
+                ++i;
+                continue;
+            }
+            const qsizetype keyStart = i;
+            while (i < size && !text[i].isSpace() && text[i] != u'=' && text[i] != u'>' && text[i] != u'/')
+                ++i;
+            const QStringView key = QStringView(text).mid(keyStart, i - keyStart);
+            while (i < size && text[i].isSpace())
+                ++i;
+            if (i >= size || text[i] != u'=') {
+                if (key.isEmpty()) // a stray '=' or the like: step over it
+                    ++i;
+                continue;
+            }
+            ++i;
+            while (i < size && text[i].isSpace())
+                ++i;
+            if (i < size && (text[i] == u'"' || text[i] == u'\'')) {
+                const qsizetype close = text.indexOf(text[i], i + 1);
+                if (close < 0)
+                    return values; // the quote is never closed: nothing more to read
+                if (!found && key.compare(attribute, Qt::CaseInsensitive) == 0) {
+                    values << text.mid(i + 1, close - i - 1).trimmed();
+                    found = true;
+                }
+                i = close + 1;
+            } else {
+                // Unquoted: not an address the lists give; skipped.
+                while (i < size && !text[i].isSpace() && text[i] != u'>')
+                    ++i;
+            }
+        }
     }
     return values;
 }
@@ -104,11 +168,9 @@ QStringList TStationResolver::ParsePlaylist(const QByteArray &document, const QU
     const QString head = text.left(512).trimmed().toLower();
     QStringList entries;
     if (head.contains(QLatin1String("<asx"))) {
-        entries
-            = attributeValues(text, QStringLiteral("<(?:ref|entryref)\\s[^>]*href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+        entries = attributeValues(text, {"ref"_L1, "entryref"_L1}, "href"_L1);
     } else if (head.contains(QLatin1String("<smil"))) {
-        entries = attributeValues(
-            text, QStringLiteral("<(?:audio|video|ref|media|source)\\s[^>]*src\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+        entries = attributeValues(text, {"audio"_L1, "video"_L1, "ref"_L1, "media"_L1, "source"_L1}, "src"_L1);
     } else if (head.startsWith(QLatin1Char('<'))) {
         return {}; // a web page, not a playlist
     } else {

@@ -105,6 +105,10 @@ TEST(StationResolver, PlaylistDocuments)
         {"rtsp://real.example/live.rm\r\n", {"rtsp://real.example/live.rm"}},
         {"<smil><body><audio src=\"rtsp://a/b.rm\"/></body></smil>", {"rtsp://a/b.rm"}},
         {"<asx version=\"3.0\"><entry><ref href=\"stream.mp3\"/></entry></asx>", {"http://host/dir/stream.mp3"}},
+        {"<asx><entry><REF TITLE=\"a > b\" Href = 'http://c/'/><ref href=unquoted><ref/><ref href=\"\"></asx>",
+            {"http://c/"}},
+        {"<asx><entryref\nhref=\"http://d/\"><ref data-href=\"http://x/\" href=\"http://e/\"></asx>",
+            {"http://d/", "http://e/"}},
         {"<html><body>Not found</body></html>", {}},
         {"just some words here", {}},
         {QByteArray("ID3\x03\0\0\0\0\0\0binary", 16), {}},
@@ -113,6 +117,71 @@ TEST(StationResolver, PlaylistDocuments)
         EXPECT_EQ(TStationResolver::ParsePlaylist(c.document, base), c.entries) << c.document.constData();
     EXPECT_EQ(TStationResolver::EngineAddress("mms://a/b"), "mmsh://a/b");
     EXPECT_EQ(TStationResolver::EngineAddress("rtsp://a/b"), "rtsp://a/b");
+}
+
+namespace {
+
+// `head`, then `unit` again and again, then `tail`: MaxDocumentBytes in all,
+// the most the resolver reads.
+QByteArray hostileDocument(const QByteArray &head, const QByteArray &unit, const QByteArray &tail)
+{
+    QByteArray document = head;
+    while (document.size() + unit.size() + tail.size() <= TStationResolver::MaxDocumentBytes)
+        document += unit;
+    document += QByteArray(TStationResolver::MaxDocumentBytes - document.size() - tail.size(), ' ');
+    return document + tail;
+}
+
+} // namespace
+
+// A station's server may send anything up to the size the resolver reads; a
+// document shaped to make a pattern try every element start against the rest
+// of the text held the user-interface thread for most of a minute where the
+// pattern engine runs interpreted, as it does here when this test runs in a
+// process of its own (as CTest runs it). It is read in one pass.
+TEST(StationResolver, HostileDocumentsOfTheLargestSizeAreReadAtOnce)
+{
+    const QByteArray jit = qgetenv("QT_ENABLE_REGEXP_JIT");
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    const QByteArray good = "<ref href=\"http://last/\"/>";
+    const QByteArray closedThenGood = ">\n" + good;
+    const struct {
+        const char *name;
+        QByteArray document;
+        bool lastEntryFound;
+    } cases[] = {
+        {"elements never closed", hostileDocument("<asx>", "<ref ", good), true},
+        {"values never quoted", hostileDocument("<asx>", "<ref href=", closedThenGood), true},
+        {"other attributes", hostileDocument("<ASX>", "<REF h=", closedThenGood), true},
+        {"attribute names only", hostileDocument("<asx><ref ", "href ", good), true},
+        {"stray equals signs", hostileDocument("<asx>", "<entryref = = ", closedThenGood), true},
+        {"element names only", hostileDocument("<asx>", "<entryref", ""), false},
+        {"quote never closed", hostileDocument("<asx><ref href=\"", "<ref href=", ""), false},
+        {"smil", hostileDocument("<smil>", "<audio src=", ">\n<audio src='http://last/'/>"), true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.document.size(), TStationResolver::MaxDocumentBytes) << c.name;
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList entries = TStationResolver::ParsePlaylist(c.document, QUrl("http://host/list.asx"));
+        // Loose: a busy machine may be slow, but not by a thousand times.
+        EXPECT_LT(timer.elapsed(), 5000) << c.name;
+        if (c.lastEntryFound)
+            EXPECT_EQ(entries.value(entries.size() - 1), "http://last/") << c.name;
+    }
+
+    // And through the network, as a station's address is resolved.
+    TestHttpServer web;
+    web.SetPage("/hostile.asx", hostileDocument("<asx>", "<ref href=", ">\n<ref href=\"mms://last/live\"/>"));
+    TStationResolver resolver;
+    QString resolved;
+    resolver.Resolve(web.Url("/hostile.asx"), [&](const QString &address) { resolved = address; });
+    EXPECT_TRUE(WaitUntil([&] { return !resolved.isEmpty(); }, 30000));
+    EXPECT_EQ(resolved, "mmsh://last/live");
+    if (jit.isNull())
+        qunsetenv("QT_ENABLE_REGEXP_JIT");
+    else
+        qputenv("QT_ENABLE_REGEXP_JIT", jit);
 }
 
 TEST(StationResolver, FollowsNestedListsAndStopsAtAudio)
