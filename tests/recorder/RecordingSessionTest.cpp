@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace wc;
@@ -247,6 +250,57 @@ TEST_F(RecordingSessionTest, AStalledStationEndsThePartialRecording)
     EXPECT_TRUE(failures.first().contains("stalled")) << failures.first().toStdString();
 }
 
+// An idle catcher on a home server wakes for nothing: the stall watch ticks
+// from tune-in until the station is left, however it is left.
+TEST_F(RecordingSessionTest, TheStallWatchTicksOnlyWhileAStationIsTuned)
+{
+    radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, 20, 44100, 2, 0.3), 44100, 2, 128)}}, 4000,
+        128, TestRadioServer::Pacing::RealTime);
+    const auto *stallWatch = session->findChild<QTimer *>(QStringLiteral("stallWatch"));
+    ASSERT_TRUE(stallWatch);
+    EXPECT_FALSE(stallWatch->isActive()) << "nothing tuned yet";
+    const auto audioClock = session->RecordingClock;
+
+    session->Stations().Add("Alpha", "Wish Band", radio.Url("/missing"));
+    session->Stations().Select(0);
+    EXPECT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Failed);
+    EXPECT_FALSE(stallWatch->isActive()) << "a station that could not be opened";
+    session->Stations().Clear();
+
+    const struct {
+        const char *how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"the station stalls",
+            [this] {
+                ASSERT_TRUE(test::WaitUntil([this] { return session->RecordingClock() > 0.5; }, 10000));
+                settings->SetNetBuffer(1000);
+                session->RecordingClock = [] { return 2.0; };
+                ASSERT_TRUE(test::WaitUntil([this] { return !session->Tuned(); }, 10000));
+            }},
+        {"the song ends", [this] { session->FinishSong(); }},
+        {"the member stops", [this] { session->AbortSong(); }},
+        {"the program ends", [this] { session->Done(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
+        session->Stations().Select(0);
+        ASSERT_EQ(session->TuneCurrent(), RecordingSession::TuneResult::Tuned);
+        EXPECT_TRUE(stallWatch->isActive());
+        way.leave();
+        EXPECT_FALSE(session->Tuned());
+        EXPECT_FALSE(stallWatch->isActive());
+        session->Stations().Clear();
+        session->RecordingClock = audioClock;
+        // Filed by no one here: out of the way of the next recording's name.
+        if (!recorded.isEmpty())
+            QFile::remove(std::exchange(recorded, QString()));
+    }
+    test::WaitUntil([] { return false; }, 1500);
+    EXPECT_FALSE(stallWatch->isActive()) << "nor does anything start it again while idle";
+}
+
 // The stream copy splits on the station's titles: a song it began at the
 // title sent on tune-in was already playing and is partial; one begun at a
 // later title change and ended at the next is whole. (The player's events
@@ -314,19 +368,18 @@ TEST_F(RecordingSessionTest, TheLineRecordingTellsWholeFromPartial)
 // for the other one, and nothing of it is kept.
 TEST_F(RecordingSessionTest, ALateTuneInGivesWayToAnotherWish)
 {
-    radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, 30, 44100, 2, 0.3), 44100, 2, 128)}},
-        4000, 128, TestRadioServer::Pacing::RealTime);
+    radio.SetRadio({{"Wish Band - Alpha", test::EncodeMp3(test::Sine(440, 30, 44100, 2, 0.3), 44100, 2, 128)}}, 4000,
+        128, TestRadioServer::Pacing::RealTime);
     TestRadioServer other;
-    other.SetRadio({{"Other Band - Beta", test::EncodeMp3(test::Sine(550, 30, 44100, 2, 0.3), 44100, 2, 128)}},
-        4000, 128, TestRadioServer::Pacing::RealTime);
+    other.SetRadio({{"Other Band - Beta", test::EncodeMp3(test::Sine(550, 30, 44100, 2, 0.3), 44100, 2, 128)}}, 4000,
+        128, TestRadioServer::Pacing::RealTime);
     other.Start();
     QStringList passedOver, tuned, notes;
     QObject::connect(session.get(), &RecordingSession::stationPassedOver,
         [&passedOver](const QString &, const QString &title, const QString &) { passedOver << title; });
     QObject::connect(session.get(), &RecordingSession::stationTuned,
         [&tuned](const QString &, const QString &title, const QString &) { tuned << title; });
-    QObject::connect(
-        session.get(), &RecordingSession::songCutNote, [&notes](const QString &text) { notes << text; });
+    QObject::connect(session.get(), &RecordingSession::songCutNote, [&notes](const QString &text) { notes << text; });
     session->Stations().Add("Alpha", "Wish Band", radio.Url("/radio"));
     session->Stations().Add("Beta", "Other Band", other.Url("/radio"));
     session->Stations().Select(0);
