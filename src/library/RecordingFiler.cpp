@@ -11,12 +11,27 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cstdio>
+
 namespace wc {
 
 const QString RecordingFiler::EncoderText = QStringLiteral("recorded by Wavecatchery.FM");
 
+namespace {
+
+bool renameRecording(const QString &from, const QString &to, bool replace)
+{
+    // QFile::rename never replaces; rename(2) replaces in one step.
+    if (!replace)
+        return QFile::rename(from, to);
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
 RecordingFiler::RecordingFiler(std::unique_ptr<IRecordPlaylist> playlist)
-    : m_playlist(playlist ? std::move(playlist) : std::make_unique<PlayListRecordPlaylist>())
+    : Rename(renameRecording)
+    , m_playlist(playlist ? std::move(playlist) : std::make_unique<PlayListRecordPlaylist>())
 {
 }
 
@@ -63,7 +78,7 @@ RecordingFiler::Result RecordingFiler::FileWhole(Result result)
     // The wished name is taken only now that the song is whole and done;
     // a file that took it meanwhile is never replaced.
     if (const QString filed = FiledRecordingName(result.file); filed != result.file) {
-        if (!QFile::rename(result.file, filed)) {
+        if (!Rename(result.file, filed, false)) {
             result.outcome = Outcome::Refused;
             return result;
         }
@@ -88,7 +103,8 @@ RecordingFiler::Result RecordingFiler::FileWhole(Result result)
 RecordingFiler::Result RecordingFiler::FilePartial(Result result)
 {
     const QString partial = PartialFileName(FiledRecordingName(result.file));
-    if (QFileInfo::exists(partial)) {
+    const bool replacing = QFileInfo::exists(partial);
+    if (replacing) {
         TMPEGaudio &analyser = MPEGAnalyser();
         analyser.LoadFromFile(partial);
         const double kept = analyser.Duration();
@@ -99,13 +115,19 @@ RecordingFiler::Result RecordingFiler::FilePartial(Result result)
             QFile::remove(result.file);
             return result;
         }
-        DeleteListed(partial);
-        result.replacedPartial = partial;
     }
-    // The wished name stays free, so the wish stays open.
-    if (!QFile::rename(result.file, partial)) {
+    // The wished name stays free, so the wish stays open. The kept partial
+    // recording goes only once the longer one has its name: when the rename
+    // fails, it and its entry stay as they were, and the new recording is
+    // left under its own name (filed as a leftover on the next start).
+    if (!Rename(result.file, partial, replacing)) {
         result.outcome = Outcome::Refused;
         return result;
+    }
+    if (replacing) {
+        if (m_playlist->SelectFile(partial))
+            m_playlist->DeleteCurrent();
+        result.replacedPartial = partial;
     }
     result.file = partial;
     if (!m_playlist->AddFile(partial)) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace wc {
@@ -65,6 +66,13 @@ public:
     // The caller makes sure that no recording, of this process or another,
     // is being written there now.
     QList<Leftover> FileLeftovers();
+
+    // Gives a recording its filed name: never over another file unless
+    // `replace` (a longer partial recording taking the place of the kept
+    // one), and then in one step, so the kept one stays until the new one has
+    // the name. False when the name could not be given. Replaceable, so a
+    // failing file system can be stood in for.
+    std::function<bool(const QString &from, const QString &to, bool replace)> Rename;
 
     QString PlaylistName() const { return m_name; }
     QString PlaylistPath() const { return m_path; }

@@ -4,6 +4,7 @@
 #include "library/PlayList.h"
 #include "library/TemporaryRecording.h"
 #include "metadata/ID3v2.h"
+#include "metadata/MPEGaudio.h"
 #include "support/TempDir.h"
 
 #include <QDate>
@@ -82,6 +83,64 @@ TEST_F(Filing, APartialRecordingIsKeptAsideAndMarked)
 
     result = filer.File(recorded(5), Completeness::Stopped);
     EXPECT_EQ(result.outcome, Outcome::ShorterPartial);
+}
+
+// A recording whose filed name cannot be given (the file system refuses the
+// rename) is left under its own name, and the partial recording kept before
+// stays with its entry until a longer one has actually taken its place.
+TEST_F(Filing, APartialRecordingThatCannotBeRenamedLosesNothing)
+{
+    const QString partial = PartialFileName(whole());
+    const QString recording = TemporaryRecordingName(whole());
+    const auto rename = filer.Rename;
+    QStringList renames;
+    const auto refuse = [&renames](const QString &, const QString &to, bool replace) {
+        renames << QFileInfo(to).fileName() + (replace ? " (replace)" : "");
+        return false;
+    };
+    filer.Rename = refuse;
+
+    // Nothing kept before: nothing listed, the recording left alone.
+    test::WriteMp3(recording, 30);
+    RecordingFiler::Result result = filer.File(recording, Completeness::TunedInLate);
+    EXPECT_EQ(result.outcome, Outcome::Refused);
+    EXPECT_EQ(result.file, recording);
+    EXPECT_TRUE(QFile::exists(recording));
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_TRUE(listed().isEmpty());
+
+    filer.Rename = rename;
+    ASSERT_EQ(filer.File(recording, Completeness::TunedInLate).outcome, Outcome::KeptPartial);
+    ASSERT_EQ(listed(), QStringList {QFileInfo(partial).fileName()});
+
+    // A longer one that cannot take the kept one's place.
+    filer.Rename = refuse;
+    test::WriteMp3(recording, 40);
+    result = filer.File(recording, Completeness::Dropped);
+    EXPECT_EQ(result.outcome, Outcome::Refused);
+    EXPECT_TRUE(result.replacedPartial.isEmpty()) << "nothing was replaced";
+    EXPECT_TRUE(QFile::exists(recording));
+    EXPECT_EQ(listed(), QStringList {QFileInfo(partial).fileName()});
+    TMPEGaudio &analyser = MPEGAnalyser();
+    ASSERT_TRUE(QFile::exists(partial));
+    analyser.LoadFromFile(partial);
+    EXPECT_NEAR(analyser.Duration(), 30, 1) << "the kept one is still the first";
+    TID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(partial));
+    EXPECT_EQ(tag.Comment(), "partial: tuned in late");
+    EXPECT_EQ(renames, QStringList({"Band - Song (partial).MP3", "Band - Song (partial).MP3 (replace)"}));
+
+    // Once it can, the longer one takes the place, in one step.
+    filer.Rename = rename;
+    result = filer.File(recording, Completeness::Dropped);
+    EXPECT_EQ(result.outcome, Outcome::KeptPartial);
+    EXPECT_EQ(result.replacedPartial, partial);
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_EQ(listed(), QStringList {QFileInfo(partial).fileName()});
+    analyser.LoadFromFile(partial);
+    EXPECT_NEAR(analyser.Duration(), 40, 1);
+    ASSERT_TRUE(tag.LoadFromFile(partial));
+    EXPECT_EQ(tag.Comment(), "partial: dropped");
 }
 
 // The whole recording takes the wished name, and the partial one goes with
