@@ -73,18 +73,9 @@ bool TID3v2::LoadFromFile(const QString &fileName)
 bool TID3v2::LoadFromDevice(QIODevice &device)
 {
     Reset();
-    const bool openedHere = !device.isOpen();
-    if (openedHere && !device.open(QIODevice::ReadOnly))
+    const ReadScope scope(device);
+    if (!scope.Ok())
         return false;
-    struct Closer {
-        QIODevice &device;
-        bool active;
-        ~Closer()
-        {
-            if (active)
-                device.close();
-        }
-    } closer {device, openedHere};
 
     TagHeader header;
     if (!ReadHeader(device, header))

@@ -103,6 +103,20 @@ std::optional<Slot> SlotOf(const QByteArray &id, quint8 version)
     return std::nullopt;
 }
 
+ReadScope::ReadScope(QIODevice &device)
+    : m_device(device)
+    , m_openedHere(!device.isOpen())
+{
+    if (m_openedHere)
+        m_ok = device.open(QIODevice::ReadOnly);
+}
+
+ReadScope::~ReadScope()
+{
+    if (m_openedHere && m_ok)
+        m_device.close();
+}
+
 bool ReadHeader(QIODevice &device, TagHeader &header)
 {
     header = {};

@@ -76,6 +76,23 @@ struct TagHeader {
 
 // False only when the first 10 bytes cannot be read.
 bool ReadHeader(QIODevice &device, TagHeader &header);
+
+// Opens a device for reading when it is not open yet, and closes it again
+// when the scope ends only then: a caller's open device stays open.
+class ReadScope {
+public:
+    explicit ReadScope(QIODevice &device);
+    ~ReadScope();
+    ReadScope(const ReadScope &) = delete;
+    ReadScope &operator=(const ReadScope &) = delete;
+    // False when the device was closed and could not be opened.
+    bool Ok() const { return m_ok; }
+
+private:
+    QIODevice &m_device;
+    bool m_openedHere = false;
+    bool m_ok = true;
+};
 bool IsReadableVersion(quint8 version);
 
 struct RawFrame {

@@ -89,18 +89,9 @@ ID3v2Picture ReadFrontCover(const QString &fileName)
 
 ID3v2Picture ReadFrontCover(QIODevice &device)
 {
-    const bool openedHere = !device.isOpen();
-    if (openedHere && !device.open(QIODevice::ReadOnly))
+    const ReadScope scope(device);
+    if (!scope.Ok())
         return {};
-    struct Closer {
-        QIODevice &device;
-        bool active;
-        ~Closer()
-        {
-            if (active)
-                device.close();
-        }
-    } closer {device, openedHere};
 
     TagHeader header;
     if (!ReadHeader(device, header) || !header.present || !IsReadableVersion(header.version))
