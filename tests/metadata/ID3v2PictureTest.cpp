@@ -3,6 +3,7 @@
 // hold none or only broken ones.
 #include "metadata/ID3v2Picture.h"
 
+#include "metadata/TagBytes.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -14,21 +15,8 @@ using wc::ReadFrontCover;
 
 namespace {
 
-QByteArray BigEndian(quint32 value, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = count - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
-
-QByteArray Synchsafe(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 7)
-        bytes[i] = char(value & 0x7F);
-    return bytes;
-}
+using wc::test::BigEndian;
+using wc::test::Synchsafe;
 
 QByteArray Frame(quint8 version, const char *id, const QByteArray &data)
 {

@@ -1,5 +1,6 @@
 #include "metadata/ID3v2.h"
 
+#include "metadata/TagBytes.h"
 #include "support/TempDir.h"
 #include "support/WriteLimit.h"
 
@@ -18,21 +19,8 @@ using wc::test::TempDir;
 
 namespace {
 
-QByteArray BigEndian(quint32 value, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = count - 1; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
-
-QByteArray Synchsafe(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 7)
-        bytes[i] = char(value & 0x7F);
-    return bytes;
-}
+using wc::test::BigEndian;
+using wc::test::Synchsafe;
 
 QByteArray Unsynchronise(const QByteArray &bytes)
 {

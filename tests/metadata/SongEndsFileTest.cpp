@@ -1,5 +1,6 @@
 #include "metadata/SongEndsFile.h"
 #include "metadata/MPEGaudio.h"
+#include "metadata/TagBytes.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -29,13 +30,7 @@ QByteArray RandomBytes(qint64 size, quint32 seed)
     return bytes;
 }
 
-QByteArray BigEndian(quint32 value)
-{
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += char((value >> shift) & 0xFF);
-    return bytes;
-}
+using wc::test::BigEndian;
 
 QByteArray TagFrame(const char *id, const QByteArray &data)
 {

@@ -47,18 +47,6 @@ struct PlayerFixture {
     }
 };
 
-std::vector<float> decodeAll(const QString &file)
-{
-    std::vector<float> pcm;
-    auto decoder = engine::OpenFileDecoder(file, 44100, 2);
-    if (!decoder)
-        return pcm;
-    std::vector<float> block(4096 * 2);
-    for (int n; (n = decoder->Read(block.data(), 4096)) > 0;)
-        pcm.insert(pcm.end(), block.begin(), block.begin() + n * 2);
-    return pcm;
-}
-
 } // namespace
 
 TEST(QSBassClassify, SourceKinds)
@@ -257,7 +245,7 @@ TEST(QSBassRecording, StreamRecordingEncodesTheSourceAudio)
     fx.player.StopStreamRecording();
     EXPECT_EQ(newSongs, QStringList {dir.file("recorded")});
 
-    const std::vector<float> pcm = decodeAll(dir.file("recorded.MP3"));
+    const std::vector<float> pcm = wc::test::DecodeWholeFile(dir.file("recorded.MP3"), 44100, 2);
     ASSERT_GT(pcm.size(), size_t(44100 * 2 * 2)) << "about three seconds were recorded";
     EXPECT_NEAR(test::DominantFrequency(pcm, 2, 44100), 1000.0, 20.0);
     EXPECT_NEAR(test::RmsDb(pcm, 2), test::RmsDb(test::Sine(1000, 1, 44100, 2, 0.5), 2), 1.5);
@@ -390,8 +378,8 @@ TEST(QSBassRecorder, LineRecordingCutsSongsAtSilence)
     ASSERT_TRUE(WaitUntil([&] { return files.size() >= 2; }, 20000)) << files.join('|').toStdString();
     fx.player.StopLineRecording();
     EXPECT_EQ(files, QStringList({dir.file("song1.MP3"), dir.file("song2.MP3")}));
-    const std::vector<float> first = decodeAll(files.value(0));
-    const std::vector<float> second = decodeAll(files.value(1));
+    const std::vector<float> first = wc::test::DecodeWholeFile(files.value(0), 44100, 2);
+    const std::vector<float> second = wc::test::DecodeWholeFile(files.value(1), 44100, 2);
     EXPECT_NEAR(test::DominantFrequency(first, 2, 44100), 1000.0, 20.0);
     EXPECT_NEAR(test::DominantFrequency(second, 2, 44100), 500.0, 10.0);
 }

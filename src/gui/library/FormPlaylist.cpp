@@ -578,38 +578,21 @@ bool TFormPlaylist::eventFilter(QObject *watched, QEvent *event)
     }
     if (!box)
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        int target = -1;
-        if (AcceptsDrop(box, drag->mimeData(), drag->position().toPoint(), &target)) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        int target = -1;
-        if (!AcceptsDrop(box, drop->mimeData(), drop->position().toPoint(), &target)) {
-            drop->ignore();
-            return true;
-        }
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    int target = -1;
+    const bool taken = songdrag::Answer(drop, AcceptsDrop(box, drop->mimeData(), drop->position().toPoint(), &target));
+    if (type == QEvent::Drop && taken) {
         const QString name = box->item(target)->text();
         const QString file = box->item(target)->data(TPlaylistNameBox::FileRole).toString();
         if (songdrag::Holds(drop->mimeData(), songdrag::PlaylistType))
             AppendPlaylist(name, file);
         else
             InsertSongs(name, file);
-        return true;
     }
-    default: return QWidget::eventFilter(watched, event);
-    }
+    return true;
 }
 
 void TFormPlaylist::AppendPlaylist(const QString &targetName, const QString &targetFile)

@@ -1,5 +1,6 @@
 #include "gui/library/SongDrag.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -40,6 +41,17 @@ QStringList Items(const QMimeData *data, const char *type)
         return {};
     const QString text = QString::fromUtf8(data->data(QString::fromLatin1(type)));
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+bool Answer(QDropEvent *event, bool taken)
+{
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    return taken;
 }
 
 QStringList LocalFiles(const QMimeData *data)

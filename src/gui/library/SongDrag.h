@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDropEvent;
 class QMimeData;
 class QObject;
 
@@ -26,6 +27,10 @@ bool CameFrom(const QMimeData *data, const QObject *origin);
 QStringList Items(const QMimeData *data, const char *type);
 // Local files and folders of a drop from outside (text/uri-list), in order.
 QStringList LocalFiles(const QMimeData *data);
+// Answers a drag entering, moving or dropping: taken as a copy (the lists
+// move or add songs themselves; nothing is ever taken from where the drag
+// came from), or refused, which shows the no-drop cursor. Returns taken.
+bool Answer(QDropEvent *event, bool taken);
 
 } // namespace songdrag
 } // namespace wc

@@ -782,24 +782,15 @@ bool TStringPlayList::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (AcceptsDrop(drag->mimeData())) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
+        songdrag::Answer(drag, AcceptsDrop(drag->mimeData()));
         return true;
     }
     case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (!AcceptsDrop(drop->mimeData())) {
-            drop->ignore();
-            return true;
-        }
         // The lines are moved or added here; the list box must not take
         // anything away.
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!songdrag::Answer(drop, AcceptsDrop(drop->mimeData())))
+            return true;
         if (songdrag::CameFrom(drop->mimeData(), m_model))
             DropOn(DropTarget(drop->position().toPoint()));
         else

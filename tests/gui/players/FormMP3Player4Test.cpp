@@ -6,7 +6,7 @@
 #include "gui/players/PlayerWindowKit.h"
 #include "gui/players/bsPopupFormUser.h"
 #include "recorder/NullMixer.h"
-#include "recorder/engine/Decoder.h"
+#include "recorder/engine/EngineTestKit.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -46,18 +46,6 @@ protected:
     TNullMixer *mixerPtr = nullptr;
     std::unique_ptr<TFormMP3Player4> window;
 };
-
-std::vector<float> decodeAll(const QString &file)
-{
-    std::vector<float> pcm;
-    auto decoder = engine::OpenFileDecoder(file, 44100, 2);
-    if (!decoder)
-        return pcm;
-    std::vector<float> block(4096 * 2);
-    for (int n; (n = decoder->Read(block.data(), 4096)) > 0;)
-        pcm.insert(pcm.end(), block.begin(), block.begin() + n * 2);
-    return pcm;
-}
 
 } // namespace
 
@@ -203,7 +191,7 @@ TEST_F(EffectsPlayerTest, EveryEffectOnKeepsTheSongAudibleAndTheTempoShortensIt)
     window->Decks().PlaySong();
     ASSERT_TRUE(WaitUntil([&] { return window->Player().Slot(1).Status == csClose; }, 30000));
 
-    const std::vector<float> pcm = decodeAll(window->Player().EncoderOutput);
+    const std::vector<float> pcm = wc::test::DecodeWholeFile(window->Player().EncoderOutput, 44100, 2);
     const double played = double(pcm.size()) / 2 / 44100;
     EXPECT_NEAR(played, seconds / 1.12, 0.25) << "12 % faster";
     const double sourceRms = test::RmsDb(test::Sine(440, 1, 44100, 2, 0.5), 2);
