@@ -5,22 +5,11 @@
 #include "gui/service/ServiceHooks.h"
 #include "gui/shell/FormIntro.h"
 #include "gui/shell/FormStart.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/StopSignals.h"
 
 #include <QApplication>
-
-namespace {
-
-// The folder of the program's data files: beside the program, unless the
-// environment names another.
-QString programDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
-    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,7 +21,7 @@ int main(int argc, char *argv[])
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    wc::TZephraSettings settings(wc::SettingsEnvironment::fromSystem(programDir(), arguments));
+    wc::TZephraSettings settings(wc::SettingsEnvironment::fromSystem(wc::FindProgramFolder(), arguments));
     wc::InstallSettings(&settings);
 
     // One instance per user: a second start wakes the first and ends.

@@ -26,10 +26,11 @@ bool replaceMacro(QString &text, const QString &macro, const QString &folder)
 }
 } // namespace
 
-SettingsEnvironment SettingsEnvironment::fromSystem(const QString &programDir, const QStringList &arguments)
+SettingsEnvironment SettingsEnvironment::fromSystem(const ProgramFolder &programFolder, const QStringList &arguments)
 {
     SettingsEnvironment env;
-    env.programDir = WithBackslash(QDir::cleanPath(programDir));
+    env.programDir = WithBackslash(QDir::cleanPath(programFolder.path));
+    env.programDirInstalled = programFolder.installed;
     env.arguments = arguments;
     env.userMusicFolder = UserMusicFolder();
     env.commonDocumentsFolder = CommonDocumentsFolder();

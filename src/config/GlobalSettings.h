@@ -3,6 +3,7 @@
 #include "config/MessageTable.h"
 #include "platform/ISecretStore.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -17,20 +18,21 @@ namespace wc {
 // Where the settings store finds the program's data and the user's folders.
 // fromSystem() gives the real ones; tests pass their own.
 struct SettingsEnvironment {
-    QString programDir;            // folder of the program's data files, trailing '/'
-    QStringList arguments;         // command line after the program name
-    QString userMusicFolder;       // {mymusic}
-    QString commonDocumentsFolder; // {commondocs}
-    QString commonAppDataFolder;   // {commonappdata}
-    QString programsFolder;        // {programs}
-    QString userConfigFolder;      // home of the INI when the program folder is read-only
+    QString programDir;               // folder of the program's data files, trailing '/'
+    bool programDirInstalled = false; // programDir is part of an installation: never written to
+    QStringList arguments;            // command line after the program name
+    QString userMusicFolder;          // {mymusic}
+    QString commonDocumentsFolder;    // {commondocs}
+    QString commonAppDataFolder;      // {commonappdata}
+    QString programsFolder;           // {programs}
+    QString userConfigFolder;         // home of the INI when the program folder is read-only
     // Full path of an installed program found on PATH, or empty.
     std::function<QString(const QString &program)> findProgram;
     // Where passwords are kept besides the settings file (the desktop
     // keyring); none when not set.
     std::function<std::unique_ptr<ISecretStore>()> secretStore;
 
-    static SettingsEnvironment fromSystem(const QString &programDir, const QStringList &arguments);
+    static SettingsEnvironment fromSystem(const ProgramFolder &programFolder, const QStringList &arguments);
 };
 
 // The framework part of the settings object: identity, the general keys

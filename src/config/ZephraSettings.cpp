@@ -66,13 +66,17 @@ TZephraSettings::TZephraSettings(SettingsEnvironment environment, QObject *paren
 
 void TZephraSettings::PlaceIniFile()
 {
+    // An installed program folder is never written, not even by root (who
+    // may write anywhere): a package's files stay as the package left them.
     const QString programIni = ProgramDir() + kIniName;
-    if (QFileInfo::exists(programIni) || isWritableFolder(ProgramDir()) || m_env.userConfigFolder.isEmpty()) {
+    const bool programFolderServes
+        = !m_env.programDirInstalled && (QFileInfo::exists(programIni) || isWritableFolder(ProgramDir()));
+    if (programFolderServes || m_env.userConfigFolder.isEmpty()) {
         LoadIni(programIni);
         return;
     }
-    // Installed read-only (e.g. below /usr): the user's own INI file, and the
-    // recordings below the user's music folder.
+    // Installed, or a folder the user cannot write to: the user's own INI
+    // file, and the recordings below the user's music folder.
     m_usesUserConfig = true;
     const QString configDir = WithBackslash(m_env.userConfigFolder) + m_appName + QLatin1Char('/');
     // It will hold the member's password: the owner's alone.

@@ -21,7 +21,8 @@ public:
     static const QString &ScrambleKey();
 
     // True when the INI file and the default music and playlist folders moved
-    // to the user's folders because the program folder is read-only.
+    // to the user's folders because the program folder is installed or
+    // read-only.
     bool UsesUserConfig() const { return m_usesUserConfig; }
 
     const QString &PlaylistExt() const { return m_playlistExt; }

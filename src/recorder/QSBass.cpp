@@ -1,4 +1,5 @@
 #include "recorder/QSBass.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 
 #include "recorder/QSBassInternal.h"
@@ -6,7 +7,6 @@
 #include "recorder/engine/Decoder.h"
 #include "recorder/engine/EngineError.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -33,7 +33,7 @@ TQSBASSPlayer::TQSBASSPlayer(QObject *parent)
     : QObject(parent)
     , m_calls(new QueuedCalls(this))
 {
-    m_programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    m_programDir = FindProgramFolder().path;
     LoadErrorTexts();
     SetEncoderType(enMP3);
     m_levelTimer.setInterval(kLevelTickMs);

@@ -257,6 +257,28 @@ TEST(Settings, UserPlacementRule)
     EXPECT_TRUE(QFile::exists(fx.home(".config/Wavecatchery.FM/Wavecatchery.Ini")));
 }
 
+// An installed program folder is never written, though the user may be
+// allowed to (root is allowed anywhere): the settings and the recordings
+// live in the user's folders, and an INI file lying in the installed folder
+// is not taken for the user's.
+TEST(Settings, AnInstalledProgramFolderIsNeverWritten)
+{
+    SettingsFixture fx;
+    fx.writeProgramFile("Wavecatchery.Ini", "[RECORDER]\nMinDuration=99\n");
+    auto env = fx.environment();
+    env.programDirInstalled = true;
+    TZephraSettings s(env);
+    EXPECT_TRUE(s.UsesUserConfig());
+    EXPECT_EQ(s.IniFile(), fx.home(".config/Wavecatchery.FM/Wavecatchery.Ini"));
+    EXPECT_EQ(s.MinDuration(), 120);
+    EXPECT_EQ(s.MusicDir(), fx.home("Music/Wavecatchery.FM/"));
+    s.SetMinDuration(60);
+    EXPECT_TRUE(TempDir::read(fx.home(".config/Wavecatchery.FM/Wavecatchery.Ini")).contains("MinDuration=60"));
+    EXPECT_EQ(
+        QDir(fx.programDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"Wavecatchery.Ini"});
+    EXPECT_TRUE(TempDir::read(fx.programDir() + "Wavecatchery.Ini").contains("MinDuration=99"));
+}
+
 TEST(Settings, LanguageTablesLoadForTheFirstIniAndOnSetLanguage)
 {
     SettingsFixture fx;

@@ -195,6 +195,13 @@ void reportEvents(Catcher &catcher, const EventPrinter &printer)
         [&printer] { printer.Print(QStringLiteral("signed-out"), QStringLiteral("the service ended the sign-in")); });
 }
 
+constexpr const char *CatchUsage
+    = "usage: wavecatchery-cli catch [-INIPATH FILE]... [--minutes N] [--json]\n"
+      "  signs in with the member stored in the settings, then searches for and records wished songs\n"
+      "  every 30 seconds, filing them into the day's playlist; prints one line per event (one JSON\n"
+      "  object with --json). --minutes ends it after N minutes; SIGINT and SIGTERM end it at once,\n"
+      "  filing the song under way.\n";
+
 } // namespace
 
 int CatchCommand(const QStringList &args)
@@ -212,20 +219,22 @@ int CatchCommand(const QStringList &args)
     Options options;
     QString error;
     bool minutesOk = true;
-    if (ParseOptions(rest, {"minutes"}, {"json"}, options, error) && options.positional.isEmpty()) {
+    const bool parsed = ParseOptions(rest, {"minutes"}, {"json"}, options, error);
+    if (options.help)
+        return AnswerHelp(CatchUsage);
+    if (parsed && options.positional.isEmpty()) {
         const double minutes
             = options.values.value(QStringLiteral("minutes"), QStringLiteral("0")).toDouble(&minutesOk);
         minutesOk = minutesOk && minutes >= 0;
     }
     if (!error.isEmpty() || !options.positional.isEmpty() || !minutesOk) {
-        Err() << "catch: " << (error.isEmpty() ? QStringLiteral("bad arguments") : error) << '\n'
-              << "usage: wavecatchery-cli catch [-INIPATH FILE]... [--minutes N] [--json]\n";
+        Err() << "catch: " << (error.isEmpty() ? QStringLiteral("bad arguments") : error) << '\n' << CatchUsage;
         return ExitUsage;
     }
     const double minutes = options.values.value(QStringLiteral("minutes"), QStringLiteral("0")).toDouble();
     const EventPrinter printer(options.flags.contains(QStringLiteral("json")));
 
-    TZephraSettings settings(SettingsEnvironment::fromSystem(ProgramDir(), settingsArgs));
+    TZephraSettings settings(SettingsEnvironment::fromSystem(FindProgramFolder(), settingsArgs));
     InstallSettings(&settings);
     const auto uninstall = qScopeGuard([] { InstallSettings(nullptr); });
 

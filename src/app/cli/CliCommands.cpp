@@ -22,44 +22,68 @@ namespace {
 QTextStream &out() { return Out(); }
 QTextStream &err() { return Err(); }
 
+constexpr const char *ProgramUsage
+    = "usage: wavecatchery-cli COMMAND [ARGUMENTS]\n"
+      "       wavecatchery-cli COMMAND --help   (or -h, or: wavecatchery-cli help COMMAND)\n"
+      "commands:\n"
+      "  scramble TEXT              scrambled form of TEXT (service address files, stored passwords)\n"
+      "  unscramble HEX             plain text of a scrambled value\n"
+      "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n"
+      "  info FILE...               tags, MPEG data and playlist entry of songs, as JSON\n"
+      "  scan FOLDER|FILE... [--jsonl]  one line per song (path, tags, duration, bit and sample rate),\n"
+      "                             folders read with all below them; scan --help tells more\n"
+      "  tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G] [--comment C] [--encoder E]\n"
+      "                             writes the tags of a song; values not given keep what the file holds\n"
+      "  playlist FILE [--format 0|4] [--sort KEY [--descending]]  the entries of a playlist, as JSON\n"
+      "  text normalise|normalise-dash|artist|title|name|various TEXT\n"
+      "  text token|captoken N TEXT  the normalised forms of a text\n"
+      "  devices                    output and capture devices with their numbers\n"
+      "  play FILE|URL [--device N] [--seconds S]  plays, printing state changes and titles\n"
+      "  record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n"
+      "                             records a stream, printing each finished file\n"
+      "  catch [-INIPATH FILE]... [--minutes N] [--json]\n"
+      "                             signs in with the stored member, records and files wished\n"
+      "                             songs without a window, one line (or JSON object) per event\n";
+
+constexpr const char *ScrambleUsage = "usage: wavecatchery-cli scramble TEXT\n"
+                                      "  prints the scrambled form of TEXT, as the service address files\n"
+                                      "  (first line) and the stored password hold it\n";
+constexpr const char *UnscrambleUsage = "usage: wavecatchery-cli unscramble HEX\n"
+                                        "  prints the plain text of a scrambled value\n";
+constexpr const char *SettingsUsage
+    = "usage: wavecatchery-cli settings [-INIPATH FILE]...\n"
+      "  prints every setting after the full load (the settings file, then each FILE in turn), as JSON;\n"
+      "  a set password shows as \"(set)\"\n";
+
 int usage()
 {
-    err() << "usage: wavecatchery-cli COMMAND [ARGUMENTS]\n"
-             "commands:\n"
-             "  scramble TEXT              scrambled form of TEXT (service address files, stored passwords)\n"
-             "  unscramble HEX             plain text of a scrambled value\n"
-             "  settings [-INIPATH FILE]...  every setting after the full load, as JSON\n"
-             "  info FILE...               tags, MPEG data and playlist entry of songs, as JSON\n"
-             "  scan FOLDER|FILE... [--jsonl]  one line per song (path, tags, duration, bit and sample rate),\n"
-             "                             folders read with all below them; scan --help tells more\n"
-             "  tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G] [--comment C] [--encoder E]\n"
-             "                             writes the tags of a song; values not given keep what the file holds\n"
-             "  playlist FILE [--format 0|4] [--sort KEY [--descending]]  the entries of a playlist, as JSON\n"
-             "  text normalise|normalise-dash|artist|title|name|various TEXT\n"
-             "  text token|captoken N TEXT  the normalised forms of a text\n"
-             "  devices                    output and capture devices with their numbers\n"
-             "  play FILE|URL [--device N] [--seconds S]  plays, printing state changes and titles\n"
-             "  record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n"
-             "                             records a stream, printing each finished file\n"
-             "  catch [-INIPATH FILE]... [--minutes N] [--json]\n"
-             "                             signs in with the stored member, records and files wished\n"
-             "                             songs without a window, one line (or JSON object) per event\n";
+    err() << ProgramUsage;
     err().flush();
-    return 2;
+    return ExitUsage;
+}
+
+int usage(const char *text)
+{
+    err() << text;
+    return ExitUsage;
 }
 
 int scramble(const QStringList &args)
 {
+    if (AsksForHelp(args))
+        return AnswerHelp(ScrambleUsage);
     if (args.size() != 1)
-        return usage();
+        return usage(ScrambleUsage);
     out() << Scramble(args.first(), TZephraSettings::ScrambleKey()) << '\n';
     return 0;
 }
 
 int unscramble(const QStringList &args)
 {
+    if (AsksForHelp(args))
+        return AnswerHelp(UnscrambleUsage);
     if (args.size() != 1)
-        return usage();
+        return usage(UnscrambleUsage);
     const QString text = args.first();
     for (QChar ch : text) {
         if (!ch.isDigit() && !QStringLiteral("abcdefABCDEF").contains(ch)) {
@@ -73,14 +97,16 @@ int unscramble(const QStringList &args)
 
 int settings(const QStringList &args)
 {
+    if (AsksForHelp(args))
+        return AnswerHelp(SettingsUsage);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i).compare(QLatin1String("-INIPATH"), Qt::CaseInsensitive) != 0 || i + 1 >= args.size()) {
-            err() << "settings: expected -INIPATH FILE pairs, got: " << args.at(i) << '\n';
-            return 2;
+            err() << "settings: expected -INIPATH FILE pairs, got: " << args.at(i) << '\n' << SettingsUsage;
+            return ExitUsage;
         }
         ++i;
     }
-    TZephraSettings store(SettingsEnvironment::fromSystem(ProgramDir(), args));
+    TZephraSettings store(SettingsEnvironment::fromSystem(FindProgramFolder(), args));
     QJsonObject object;
     const auto all = store.AllSettings();
     for (const auto &[name, value] : all)
@@ -90,14 +116,6 @@ int settings(const QStringList &args)
 }
 
 } // namespace
-
-// The folder of the program's data files: beside the program, unless the
-// environment names another (used by tests and by the demo).
-QString ProgramDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("WAVECATCHERY_PROGRAM_DIR");
-    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
-}
 
 QString TerminalSafe(const QString &text)
 {
@@ -130,12 +148,18 @@ bool ParseOptions(const QStringList &args, const QStringList &valueOptions, cons
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
+        if (arg == QLatin1String("-h")) {
+            options.help = true;
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--"))) {
             options.positional << arg;
             continue;
         }
         const QString name = arg.mid(2);
-        if (flagOptions.contains(name)) {
+        if (name == QLatin1String("help")) {
+            options.help = true;
+        } else if (flagOptions.contains(name)) {
             options.flags << name;
         } else if (valueOptions.contains(name)) {
             if (i + 1 >= args.size()) {
@@ -151,12 +175,39 @@ bool ParseOptions(const QStringList &args, const QStringList &valueOptions, cons
     return true;
 }
 
+bool AsksForHelp(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i).compare(QLatin1String("-INIPATH"), Qt::CaseInsensitive) == 0)
+            ++i;
+        else if (args.at(i) == QLatin1String("--help") || args.at(i) == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+int AnswerHelp(const char *usage)
+{
+    Out() << usage;
+    return 0;
+}
+
 int Run(const QStringList &arguments)
 {
     if (arguments.isEmpty())
         return usage();
-    const QString command = arguments.first();
-    const QStringList rest = arguments.mid(1);
+    QString command = arguments.first();
+    QStringList rest = arguments.mid(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        if (rest.isEmpty()) {
+            AnswerHelp(ProgramUsage);
+            out().flush();
+            return 0;
+        }
+        // "help COMMAND" is "COMMAND --help".
+        command = rest.first();
+        rest = {QStringLiteral("--help")};
+    }
     int code = 0;
     if (command == QLatin1String("scramble"))
         code = scramble(rest);

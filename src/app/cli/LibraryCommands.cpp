@@ -79,12 +79,30 @@ void printJson(const QJsonValue &value)
                  .toJson(QJsonDocument::Indented);
 }
 
+constexpr const char *InfoUsage = "usage: wavecatchery-cli info FILE...\n"
+                                  "  prints the tags, the MPEG data and the playlist entry of each song, as JSON\n";
+constexpr const char *TagUsage
+    = "usage: wavecatchery-cli tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G]"
+      " [--comment C] [--encoder E]\n"
+      "  writes the tags of a song (ID3v2 and ID3v1); values not given keep what the file holds\n";
+constexpr const char *PlaylistUsage
+    = "usage: wavecatchery-cli playlist FILE [--format 0|4] [--sort KEY [--descending]]\n"
+      "  prints the entries of a playlist as JSON; --format chooses the display line, --sort a key\n"
+      "  (1 artist, 2 title, 3 duration, 4 path, 5 album, 6 bit rate, 7 rating, 8 list name,\n"
+      "  0 order of adding)\n";
+constexpr const char *TextUsage
+    = "usage: wavecatchery-cli text normalise|normalise-dash|artist|title|name|various TEXT\n"
+      "       wavecatchery-cli text token|captoken N TEXT\n"
+      "  prints the program's normalised form of TEXT\n";
+
 } // namespace
 
 int InfoCommand(const QStringList &args)
 {
+    if (AsksForHelp(args))
+        return AnswerHelp(InfoUsage);
     if (args.isEmpty()) {
-        Err() << "usage: wavecatchery-cli info FILE...\n";
+        Err() << InfoUsage;
         return ExitUsage;
     }
     QJsonArray result;
@@ -114,10 +132,11 @@ int TagCommand(const QStringList &args)
     const QStringList fields = {"title", "artist", "album", "year", "genre", "comment", "encoder"};
     Options options;
     QString error;
-    if (!ParseOptions(args, fields, {}, options, error) || options.positional.size() != 1) {
-        Err() << "tag: " << (error.isEmpty() ? QStringLiteral("expected one FILE") : error) << '\n'
-              << "usage: wavecatchery-cli tag FILE [--title T] [--artist A] [--album A] [--year Y] [--genre G]"
-                 " [--comment C] [--encoder E]\n";
+    const bool parsed = ParseOptions(args, fields, {}, options, error);
+    if (options.help)
+        return AnswerHelp(TagUsage);
+    if (!parsed || options.positional.size() != 1) {
+        Err() << "tag: " << (error.isEmpty() ? QStringLiteral("expected one FILE") : error) << '\n' << TagUsage;
         return ExitUsage;
     }
     const QString path = options.positional.first();
@@ -154,9 +173,12 @@ int PlaylistCommand(const QStringList &args)
 {
     Options options;
     QString error;
-    if (!ParseOptions(args, {"format", "sort"}, {"descending"}, options, error) || options.positional.size() != 1) {
+    const bool parsed = ParseOptions(args, {"format", "sort"}, {"descending"}, options, error);
+    if (options.help)
+        return AnswerHelp(PlaylistUsage);
+    if (!parsed || options.positional.size() != 1) {
         Err() << "playlist: " << (error.isEmpty() ? QStringLiteral("expected one FILE") : error) << '\n'
-              << "usage: wavecatchery-cli playlist FILE [--format 0|4] [--sort KEY [--descending]]\n";
+              << PlaylistUsage;
         return ExitUsage;
     }
     const QString path = options.positional.first();
@@ -205,10 +227,11 @@ int PlaylistCommand(const QStringList &args)
 int TextCommand(const QStringList &args)
 {
     const auto usage = [] {
-        Err() << "usage: wavecatchery-cli text normalise|normalise-dash|artist|title|name|various TEXT\n"
-                 "       wavecatchery-cli text token|captoken N TEXT\n";
+        Err() << TextUsage;
         return ExitUsage;
     };
+    if (AsksForHelp(args))
+        return AnswerHelp(TextUsage);
     if (args.size() < 2)
         return usage();
     const QString how = args.at(0);

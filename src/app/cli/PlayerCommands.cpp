@@ -111,7 +111,7 @@ int recordWithSession(const QString &source, const QString &folder, int rateInde
                    .arg(rateIndex)
                    .toUtf8());
     file.close();
-    TZephraSettings settings(SettingsEnvironment::fromSystem(ProgramDir(), {QStringLiteral("-INIPATH"), ini}));
+    TZephraSettings settings(SettingsEnvironment::fromSystem(FindProgramFolder(), {QStringLiteral("-INIPATH"), ini}));
     InstallSettings(&settings);
     const auto uninstall = qScopeGuard([] { InstallSettings(nullptr); });
     if (!settings.LameExists()) {
@@ -149,12 +149,26 @@ int recordWithSession(const QString &source, const QString &folder, int rateInde
     return 0;
 }
 
+constexpr const char *DevicesUsage = "usage: wavecatchery-cli devices\n"
+                                     "  lists the output and capture devices with their numbers (0 is \"No sound\")\n";
+constexpr const char *PlayUsage
+    = "usage: wavecatchery-cli play FILE|URL [--device N] [--seconds S]\n"
+      "  plays a song or a station on output device N (default 0, \"No sound\"), printing state changes\n"
+      "  and titles; --seconds ends it after S seconds\n";
+constexpr const char *RecordUsage
+    = "usage: wavecatchery-cli record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n"
+      "  records a stream into DIR (default: the current folder), printing each finished file:\n"
+      "  encode (default) re-encodes with lame at K kbit/s, copy keeps the stream's bytes, split at its\n"
+      "  title announcements\n";
+
 } // namespace
 
 int DevicesCommand(const QStringList &args)
 {
+    if (AsksForHelp(args))
+        return AnswerHelp(DevicesUsage);
     if (!args.isEmpty()) {
-        Err() << "usage: wavecatchery-cli devices\n";
+        Err() << DevicesUsage;
         return ExitUsage;
     }
     Out() << "Output devices:\n";
@@ -175,10 +189,11 @@ int PlayCommand(const QStringList &args)
     Options options;
     QString error;
     double seconds = 0;
-    if (!ParseOptions(args, {"device", "seconds"}, {}, options, error) || options.positional.size() != 1
-        || !secondsOption(options, seconds)) {
-        Err() << "play: " << (error.isEmpty() ? QStringLiteral("expected FILE or URL") : error) << '\n'
-              << "usage: wavecatchery-cli play FILE|URL [--device N] [--seconds S]\n";
+    const bool parsed = ParseOptions(args, {"device", "seconds"}, {}, options, error);
+    if (options.help)
+        return AnswerHelp(PlayUsage);
+    if (!parsed || options.positional.size() != 1 || !secondsOption(options, seconds)) {
+        Err() << "play: " << (error.isEmpty() ? QStringLiteral("expected FILE or URL") : error) << '\n' << PlayUsage;
         return ExitUsage;
     }
     const QString source = options.positional.first();
@@ -229,10 +244,11 @@ int RecordCommand(const QStringList &args)
     Options options;
     QString error;
     double seconds = 0;
-    if (!ParseOptions(args, {"mode", "dir", "seconds", "bitrate"}, {}, options, error) || options.positional.size() != 1
-        || !secondsOption(options, seconds)) {
-        Err() << "record: " << (error.isEmpty() ? QStringLiteral("expected URL") : error) << '\n'
-              << "usage: wavecatchery-cli record URL [--mode encode|copy] [--dir DIR] [--seconds S] [--bitrate K]\n";
+    const bool parsed = ParseOptions(args, {"mode", "dir", "seconds", "bitrate"}, {}, options, error);
+    if (options.help)
+        return AnswerHelp(RecordUsage);
+    if (!parsed || options.positional.size() != 1 || !secondsOption(options, seconds)) {
+        Err() << "record: " << (error.isEmpty() ? QStringLiteral("expected URL") : error) << '\n' << RecordUsage;
         return ExitUsage;
     }
     const QString mode = options.values.value(QStringLiteral("mode"), QStringLiteral("encode"));

@@ -109,6 +109,39 @@ TEST(Cli, BadInputGivesAMessageAndNonZeroExit)
     }
 }
 
+// Every command answers --help and -h with its usage on stdout and exit 0,
+// as Linux programs do, however its other arguments look; so do the program
+// itself and "help COMMAND".
+TEST(Cli, HelpOnStdoutForEveryCommand)
+{
+    const QStringList commands = {"scramble", "unscramble", "settings", "info", "scan", "tag", "playlist", "text",
+        "devices", "play", "record", "catch"};
+    for (const QString &command : commands) {
+        for (const QStringList &args : {QStringList {command, "--help"}, QStringList {command, "-h"},
+                 QStringList {"help", command}, QStringList {command, "x.mp3", "--help"}}) {
+            const std::string name = args.join(' ').toStdString();
+            const CliRun run = cli(args);
+            EXPECT_EQ(run.code, 0) << name << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.out.startsWith("usage: wavecatchery-cli " + command + " ")
+                || run.out.startsWith("usage: wavecatchery-cli " + command + "\n"))
+                << name << ": " << run.out.toStdString();
+            EXPECT_TRUE(run.err.isEmpty()) << name << ": " << run.err.toStdString();
+        }
+    }
+    for (const QStringList &args : {QStringList {"--help"}, QStringList {"-h"}, QStringList {"help"}}) {
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.code, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.startsWith("usage: wavecatchery-cli COMMAND")) << run.out.toStdString();
+        for (const QString &command : commands)
+            EXPECT_TRUE(run.out.contains("\n  " + command + " ")) << command.toStdString();
+    }
+    // A wrong command line still gets the usage on stderr, with exit 2.
+    const CliRun wrong = cli({"catch", "--minutes"});
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_TRUE(wrong.out.isEmpty());
+    EXPECT_TRUE(wrong.err.contains("usage: wavecatchery-cli catch")) << wrong.err.toStdString();
+}
+
 namespace {
 
 // A minimal MPEG 1 Layer III song: two 417-byte frames, the first with a
@@ -163,6 +196,20 @@ TEST(Cli, TagThenInfoRoundTrip)
     EXPECT_EQ(entry["Duration"].toInt(), 60);
     EXPECT_EQ(entry["Gain"].toInt(), 256);
     EXPECT_TRUE(entry["DisplayLine"].toString().contains("01:00")) << entry["DisplayLine"].toString().toStdString();
+}
+
+// "-h" as an option's value is that value, not a question for help.
+TEST(Cli, HelpWordsAsValuesAreValues)
+{
+    wc::test::TempDir dir;
+    const QString song = dir.write("song.mp3", tinySong());
+    const CliRun tagged = cli({"tag", song, "--title", "-h", "--artist", "--help"});
+    ASSERT_EQ(tagged.code, 0) << tagged.err.toStdString();
+    EXPECT_TRUE(tagged.out.isEmpty());
+    const CliRun info = cli({"info", song});
+    const QJsonObject v2 = QJsonDocument::fromJson(info.out.toUtf8()).array().at(0)["ID3v2"].toObject();
+    EXPECT_EQ(v2["Title"].toString(), "-h");
+    EXPECT_EQ(v2["Artist"].toString(), "--help");
 }
 
 TEST(Cli, PlaylistSortedAsJson)
