@@ -13,7 +13,7 @@ namespace {
 
 wc::SettingsEnvironment environment(const QString &programDir)
 {
-    auto env = wc::SettingsEnvironment::fromSystem(programDir, {});
+    auto env = wc::SettingsEnvironment::fromSystem(wc::ProgramFolder {programDir}, {});
     return env;
 }
 
