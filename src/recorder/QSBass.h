@@ -185,6 +185,9 @@ public:
     // Output device 0 ("no sound") consumes audio at real-time pace; tests
     // and benchmarks may switch pacing off.
     bool PacedNullOutput = true;
+    // A short queue at the sound card, for players whose effects and volume
+    // are turned while they play; recording keeps the card's smooth default.
+    bool ResponsiveOutput = false;
     // The capture source of line recording; tests give one that plays a
     // prepared signal. Null: the selected input device.
     std::function<std::unique_ptr<engine::ICaptureSource>()> CaptureFactory;

@@ -172,7 +172,8 @@ std::unique_ptr<engine::IOutputDevice> TQSBASSPlayer::MakeOutput() const
 {
     if (OutputDevice == 0)
         return std::make_unique<engine::NullOutputDevice>(PacedNullOutput);
-    return engine::CreateOutputDevice(OutputDevice);
+    return engine::CreateOutputDevice(
+        OutputDevice, ResponsiveOutput ? engine::OutputLatency::Responsive : engine::OutputLatency::Smooth);
 }
 
 } // namespace wc

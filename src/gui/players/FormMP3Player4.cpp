@@ -44,6 +44,7 @@ TFormMP3Player4::TFormMP3Player4(QWidget *parent, std::unique_ptr<TAudioMixer> m
     , m_volumeRules(*m_mixer)
 {
     setWindowTitle(QStringLiteral("Bass Player"));
+    m_player->ResponsiveOutput = true;
     m_sound.Attach();
     m_sound.OnDeckState = [this](int deck, DeckState state) { Decks().StateChanged(deck, state); };
     m_sound.OnLevels = [this](int deck, double left, double right) {

@@ -21,14 +21,14 @@ QList<DeviceInfo> OutputDevices()
     return devices;
 }
 
-std::unique_ptr<IOutputDevice> CreateOutputDevice(int index)
+std::unique_ptr<IOutputDevice> CreateOutputDevice(int index, OutputLatency latency)
 {
     if (index == 0)
         return std::make_unique<NullOutputDevice>(true);
     if (index > 0) {
         const QList<PortAudioDevice> pa = PortAudioDevices(PortAudioDirection::Output);
         if (index <= pa.size())
-            return std::make_unique<PortAudioOutputDevice>(pa[index - 1].paIndex, pa[index - 1].name);
+            return std::make_unique<PortAudioOutputDevice>(pa[index - 1].paIndex, pa[index - 1].name, latency);
     }
     SetLastError(EngineError::Device, QStringLiteral("no output device %1").arg(index));
     return nullptr;

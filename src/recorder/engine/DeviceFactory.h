@@ -2,6 +2,7 @@
 
 #include "recorder/engine/CaptureSource.h"
 #include "recorder/engine/OutputDevice.h"
+#include "recorder/engine/OutputLatency.h"
 
 #include <QList>
 #include <QString>
@@ -22,8 +23,8 @@ QList<DeviceInfo> OutputDevices();
 DeviceInfo NoSoundDevice();
 
 // Index 0 gives a paced NullOutputDevice, and loads no sound library. A bad
-// index gives null with LastError Device.
-std::unique_ptr<IOutputDevice> CreateOutputDevice(int index);
+// index gives null with LastError Device. `latency` matters to sound cards only.
+std::unique_ptr<IOutputDevice> CreateOutputDevice(int index, OutputLatency latency = OutputLatency::Smooth);
 
 // PortAudio's input devices, index 0 upward. ALSA offers no per-line input
 // switching through PortAudio, so every device has the one line "Input".

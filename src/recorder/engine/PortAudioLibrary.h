@@ -22,6 +22,7 @@ public:
     X(Pa_GetHostApiInfo)                                                                                               \
     X(Pa_GetErrorText)                                                                                                 \
     X(Pa_OpenStream)                                                                                                   \
+    X(Pa_GetStreamInfo)                                                                                                \
     X(Pa_StartStream)                                                                                                  \
     X(Pa_StopStream)                                                                                                   \
     X(Pa_CloseStream)                                                                                                  \

@@ -6,9 +6,10 @@
 
 namespace wc::engine {
 
-PortAudioOutputDevice::PortAudioOutputDevice(int paIndex, QString name)
+PortAudioOutputDevice::PortAudioOutputDevice(int paIndex, QString name, OutputLatency latency)
     : m_paIndex(paIndex)
     , m_name(std::move(name))
+    , m_latency(latency)
 {
 }
 
@@ -31,8 +32,10 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
     params.channelCount = channels;
     params.sampleFormat = paFloat32;
     // The high latency keeps playback smooth when the machine is busy; the
-    // level meter lags by as much, which nobody notices at 50 ms ticks.
-    params.suggestedLatency = info->defaultHighOutputLatency;
+    // level meter lags by as much, which nobody notices at 50 ms ticks. A
+    // player whose effects are turned while it plays asks for a short queue.
+    params.suggestedLatency
+        = SuggestedOutputLatency(m_latency, info->defaultLowOutputLatency, info->defaultHighOutputLatency);
     PaStream *stream = nullptr;
     PaError err = pa::Pa_OpenStream(
         &stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
@@ -47,6 +50,8 @@ bool PortAudioOutputDevice::Open(int sampleRate, int channels)
         return false;
     }
     m_stream = stream;
+    const PaStreamInfo *streamInfo = pa::Pa_GetStreamInfo(stream);
+    m_latencySeconds = streamInfo ? streamInfo->outputLatency : params.suggestedLatency;
     return true;
 }
 
@@ -73,6 +78,7 @@ void PortAudioOutputDevice::Close()
     pa::Pa_StopStream(m_stream);
     pa::Pa_CloseStream(m_stream);
     m_stream = nullptr;
+    m_latencySeconds = 0;
 }
 
 } // namespace wc::engine

@@ -1,6 +1,8 @@
 #include "recorder/engine/DeviceFactory.h"
 #include "recorder/engine/EngineError.h"
 #include "recorder/engine/NullOutputDevice.h"
+#include "recorder/engine/OutputLatency.h"
+#include "recorder/engine/PortAudioOutputDevice.h"
 #include "recorder/engine/SignalCaptureSource.h"
 
 #include "EngineTestKit.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -62,6 +66,64 @@ TEST(OutputDevices, NoSoundNeedsNoSoundCardLibrary)
     // this builds).
     EXPECT_EQ(OutputDevices().first().name, NoSoundDevice().name);
     EXPECT_TRUE(LibraryMapped("libportaudio"));
+}
+
+TEST(OutputLatency, SuggestionStaysWithinWhatTheCardCanDo)
+{
+    struct Case {
+        OutputLatency latency;
+        double low, high, expected;
+    };
+    const Case cases[] = {
+        {OutputLatency::Smooth, 0.0087, 0.0464, 0.0464},
+        {OutputLatency::Responsive, 0.0087, 0.0464, kResponsiveOutputLatencySeconds},
+        // A card that cannot go as low gets its own lowest queue.
+        {OutputLatency::Responsive, 0.040, 0.100, 0.040},
+        // A card whose smooth queue is shorter still keeps that one.
+        {OutputLatency::Responsive, 0.005, 0.012, 0.012},
+        // Defaults given the wrong way round are taken as a range.
+        {OutputLatency::Smooth, 0.050, 0.020, 0.050},
+        {OutputLatency::Responsive, 0.050, 0.020, 0.050},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(SuggestedOutputLatency(c.latency, c.low, c.high), c.expected)
+            << int(c.latency) << " " << c.low << " " << c.high;
+}
+
+// An effect turned while a player plays reaches the next 20 ms block, which
+// then waits behind the card's queue: the queue a responsive output really
+// gets must leave that within 50 ms. ALSA's null device stands in for a card
+// (this machine may have none); it reports the queue it was set up with.
+TEST(OutputLatency, ResponsiveCardOutputIsHeardWithin50Ms)
+{
+    if (!RunningAlone()) {
+        QTemporaryDir home;
+        QFile config(home.filePath(QStringLiteral(".asoundrc")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("pcm.!default {\n    type null\n}\n");
+        config.close();
+        EXPECT_TRUE(RunCurrentTestAlone({QStringLiteral("HOME=") + home.path()}));
+        return;
+    }
+    const QList<DeviceInfo> devices = OutputDevices();
+    const auto card = std::find_if(devices.begin(), devices.end(),
+        [](const DeviceInfo &device) { return device.name.startsWith(QLatin1String("default")); });
+    ASSERT_NE(card, devices.end()) << "ALSA's null device was not listed";
+
+    double queue[2] = {};
+    for (const OutputLatency latency : {OutputLatency::Smooth, OutputLatency::Responsive}) {
+        auto device = CreateOutputDevice(card->index, latency);
+        auto *portAudio = dynamic_cast<PortAudioOutputDevice *>(device.get());
+        ASSERT_NE(portAudio, nullptr);
+        ASSERT_TRUE(portAudio->Open(44100, 2)) << LastErrorDetail().toStdString();
+        queue[int(latency)] = portAudio->LatencySeconds();
+        portAudio->Close();
+        EXPECT_EQ(portAudio->LatencySeconds(), 0.0);
+    }
+    std::fprintf(stderr, "queue at the card: smooth %.1f ms, responsive %.1f ms\n", queue[0] * 1000, queue[1] * 1000);
+    EXPECT_GT(queue[int(OutputLatency::Responsive)], 0.0);
+    EXPECT_LE(0.020 + queue[int(OutputLatency::Responsive)], 0.050);
+    EXPECT_LE(queue[int(OutputLatency::Responsive)], queue[int(OutputLatency::Smooth)]);
 }
 
 // A machine without PortAudio (or with a broken one) still records and plays

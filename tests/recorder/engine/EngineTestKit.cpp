@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -225,16 +228,25 @@ bool RunCurrentTestAlone(const QStringList &environment)
         return false;
     QStringList added = environment;
     added << QStringLiteral("%1=1").arg(QLatin1String(kAloneVariable));
-    for (const QString &variable : added)
-        qputenv(variable.section(QLatin1Char('='), 0, 0).toUtf8(), variable.section(QLatin1Char('='), 1).toUtf8());
+    // The child inherits them; this process gets back what it had (HOME, say).
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> before;
+    for (const QString &variable : added) {
+        const QByteArray name = variable.section(QLatin1Char('='), 0, 0).toUtf8();
+        before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, variable.section(QLatin1Char('='), 1).toUtf8());
+    }
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("output.txt"));
     const int code = RunProgram(QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=%1.%2")
                 .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))},
         {}, output);
-    for (const QString &variable : added)
-        qunsetenv(variable.section(QLatin1Char('='), 0, 0).toUtf8());
+    for (const auto &[name, value] : before) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
     if (code != 0) {
         QFile file(output);
         if (file.open(QIODevice::ReadOnly))
