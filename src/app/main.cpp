@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wavecatchery.FM"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wavecatchery.FM"));
+    // Ties the windows to the installed desktop entry (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("fm.wavecatchery.Wavecatchery"));
     QApplication::setWindowIcon(wc::AppIcon());
 
     QStringList arguments = QCoreApplication::arguments();
