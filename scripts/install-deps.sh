@@ -13,6 +13,7 @@ packages=(
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   lame mp3gain ffmpeg openssl xvfb xauth xdotool xdg-utils fonts-dejavu-core
   fluidsynth fluid-soundfont-gm python3
+  dpkg-dev file lintian desktop-file-utils appstream
   libmpdclient-dev mpd mtools dosfstools
 )
 

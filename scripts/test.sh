@@ -19,6 +19,11 @@ esac
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)"
+# The Debian package of what was just built, checked as installed; a
+# sanitized build is no package.
+if [ -z "${WC_SANITIZE:-}" ]; then
+  bash scripts/check-package.sh "$build_dir"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
