@@ -2,6 +2,7 @@
 
 #include "app/cli/CatchCommand.h"
 #include "app/cli/CliSupport.h"
+#include "app/cli/ExportCommands.h"
 #include "app/cli/LibraryCommands.h"
 #include "app/cli/PlayerCommands.h"
 #include "app/cli/ScanCommand.h"
@@ -43,7 +44,13 @@ constexpr const char *ProgramUsage
       "                             records a stream, printing each finished file\n"
       "  catch [-INIPATH FILE]... [--minutes N] [--json]\n"
       "                             signs in with the stored member, records and files wished\n"
-      "                             songs without a window, one line (or JSON object) per event\n";
+      "                             songs without a window, one line (or JSON object) per event\n"
+      "  export PLAYLIST --to DIR [--split-mb N | --split-minutes N] [--m3u] [--plain]\n"
+      "                             copies a list's songs into DIR/<list>, numbered, in parts if asked\n"
+      "  sync PLAYLIST... --device ROOT [--flat] [--numbers]\n"
+      "                             keeps a player mounted at ROOT in step with the lists (DeVoL.dpl)\n"
+      "  handover PLAYLIST [--album NAME] [--add]\n"
+      "                             hands a list to the music server (MPD_HOST, MPD_PORT, MPD_MUSIC_DIR)\n";
 
 constexpr const char *ScrambleUsage = "usage: wavecatchery-cli scramble TEXT\n"
                                       "  prints the scrambled form of TEXT, as the service address files\n"
@@ -233,6 +240,12 @@ int Run(const QStringList &arguments)
         code = RecordCommand(rest);
     else if (command == QLatin1String("catch"))
         code = CatchCommand(rest);
+    else if (command == QLatin1String("export"))
+        code = ExportCommand(rest);
+    else if (command == QLatin1String("sync"))
+        code = SyncCommand(rest);
+    else if (command == QLatin1String("handover"))
+        code = HandoverCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();
