@@ -77,38 +77,34 @@ bool CopyByBuffer(int in, int out)
     }
 }
 
+// Copies with one kernel call repeated (copy_file_range or sendfile). 1:
+// every byte is copied (or the source ended early); 0: this way is not
+// offered here and nothing was copied; -1: the copy failed.
+template<typename Call> int CopyByCalls(qint64 size, Call call)
+{
+    qint64 left = size;
+    while (left > 0) {
+        const ssize_t n = call(size_t(qMin<qint64>(left, kChunk)));
+        if (n > 0)
+            left -= n;
+        else if (n == 0)
+            return 1; // the source is shorter than it was: what is there is copied
+        else if (errno != EINTR)
+            return NotOffered(errno) && left == size ? 0 : -1;
+    }
+    return 1;
+}
+
 // The kernel's copy first (no bytes through user space; on file systems that
 // share extents no bytes at all), then sendfile, then buffers.
 bool CopyBytes(int in, int out, qint64 size)
 {
-    qint64 left = size;
-    bool kernelCopy = true;
-    while (left > 0 && kernelCopy) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(qMin<qint64>(left, kChunk)), 0);
-        if (n > 0) {
-            left -= n;
-        } else if (n == 0) {
-            break; // the source is shorter than it was: take what is there
-        } else if (errno != EINTR) {
-            if (!NotOffered(errno) || left != size)
-                return false;
-            kernelCopy = false;
-        }
-    }
-    while (left > 0 && !kernelCopy) {
-        const ssize_t n = ::sendfile(out, in, nullptr, size_t(qMin<qint64>(left, kChunk)));
-        if (n > 0) {
-            left -= n;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            if (!NotOffered(errno) || left != size)
-                return false;
-            return CopyByBuffer(in, out);
-        }
-    }
-    // A source that grew meanwhile is copied to its end.
-    return CopyByBuffer(in, out);
+    int done = CopyByCalls(size, [in, out](size_t n) { return ::copy_file_range(in, nullptr, out, nullptr, n, 0); });
+    if (done == 0)
+        done = CopyByCalls(size, [in, out](size_t n) { return ::sendfile(out, in, nullptr, n); });
+    if (done == 0)
+        return CopyByBuffer(in, out);
+    return done == 1;
 }
 
 QString TemporaryPathBeside(const QString &target)

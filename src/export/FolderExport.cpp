@@ -32,6 +32,14 @@ public:
         return folder;
     }
 
+    // Creates the part's folder once.
+    bool MakeFolder()
+    {
+        if (m_made != Folder() && QDir().mkpath(Folder()))
+            m_made = Folder();
+        return m_made == Folder();
+    }
+
     // The next song's name in this part: numbering starts at 1 in every part.
     QString NextName(const TPlayListType &song)
     {
@@ -78,6 +86,7 @@ private:
     FolderExportResult &m_result;
     QStringList m_lines;
     int m_number = 0;
+    QString m_made; // the folder known to exist
 };
 
 // The measure a part is filled by: bytes or seconds of a song.
@@ -129,9 +138,9 @@ FolderExportResult FolderExport::Run(
         const QString name = part.NextName(song);
         const QString target = part.Folder() + QLatin1Char('/') + name;
         QString error;
-        if (QDir().mkpath(part.Folder()) && FileCopier::Copy(song.Path + song.FileName, target, &error)) {
+        if (part.MakeFolder() && FileCopier::Copy(song.Path + song.FileName, target, &error)) {
             ++result.copied;
-            result.bytes += QFileInfo(target).size();
+            result.bytes += song.FileLength;
             part.Copied(name);
         } else {
             ++result.failed;

@@ -27,7 +27,7 @@ struct SyncPlanRecord {
 // Builds the plan of a sync from its song list, in list order; with
 // createPaths the records of one list are brought together (ordered by list
 // name, ignoring letter case, and in list order within a list). Target
-// names are FAT-safe. Pure: reads the list, touches no file; about 1 µs per
+// names are FAT-safe. Pure: reads the list, touches no file; about 5 µs per
 // song. User-interface thread (the list's).
 class SyncPlan {
 public:

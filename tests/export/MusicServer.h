@@ -36,7 +36,6 @@ public:
                   .arg(MusicFolder(), m_dir.file("playlists"), m_dir.file("db"), m_dir.file("log"), Socket())
                   .arg(m_port);
         m_dir.write("mpd.conf", config.toUtf8());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("mpd"), {"--no-daemon", m_dir.file("mpd.conf")});
         for (int i = 0; i < 200 && !Answers(); ++i)
             QThread::msleep(25);
