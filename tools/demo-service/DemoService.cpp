@@ -60,8 +60,10 @@ protected:
             if (!ok)
                 m_error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_port).arg(server->errorString());
             m_ready = true;
+            // Under the lock: the waiter returns only after this call, and
+            // may then destroy the thread object, condition and all.
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         if (ok)
             exec(); // returns at once when quit() came first
     }
