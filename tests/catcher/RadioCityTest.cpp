@@ -247,3 +247,71 @@ TEST_F(RadioCityDay, EveryWishIsFiledWholeAndNothingElse)
     std::cout << "[ city     ] " << filed.size() << " songs filed, " << partialsReplaced << " partial ones replaced, "
               << titleLessLeft << " title-less station(s) left" << std::endl;
 }
+
+// A station that loops three short songs: the wished one comes round again
+// ten seconds after it ended. The catcher tunes in while it plays (a
+// partial), gives way when it comes again too soon to be had whole, and
+// files its next whole play in place of the partial; a title coming again
+// after the song's end belongs to the next play and takes nothing from the
+// recording that ended.
+TEST_F(RadioCityDay, ASongPlayedAgainSoonAfterItsEndIsFiledWhole)
+{
+    constexpr double kShort = 5;
+    QList<RadioCity::Play> loop;
+    for (int round = 0; round < 12; ++round)
+        loop << RadioCity::Play {W1, kShort, 0} << RadioCity::Play {F1, kShort, 0} << RadioCity::Play {F2, kShort, 0};
+    RadioCity city(Tunes(), {{QStringLiteral("Loop FM"), Kind::Gaps, loop}});
+    ASSERT_TRUE(city.Open());
+    catcher = std::make_unique<Catcher>(city.ServiceLink());
+    catcher->Session().Radio().Player().SelectOutputDevice(0);
+    catcher->Session().TitleWaitMs = kTitleWaitMs;
+    catcher->Filer().Prepare(QDate::currentDate());
+    catcher->Online = true;
+    catcher->LoggedIn = true;
+
+    QStringList events;
+    const auto say = [&](const QString &what) {
+        events << QStringLiteral("%1 s %2").arg(city.Now(), 0, 'f', 1).arg(what);
+        std::cout << "[ loop     ] " << events.last().toStdString() << std::endl;
+    };
+    int whole = 0, tooShort = 0, replaced = 0;
+    QObject::connect(catcher.get(), &Catcher::songFiled, [&](int outcome, const QString &file, int seconds) {
+        whole += outcome == int(RecordingFiler::Outcome::Kept);
+        tooShort += outcome == int(RecordingFiler::Outcome::TooShort);
+        say(QStringLiteral("filed %1 (outcome %2, %3 s) %4")
+                .arg(QFileInfo(file).fileName())
+                .arg(outcome)
+                .arg(seconds)
+                .arg(catcher->LastFiledReason()));
+    });
+    QObject::connect(catcher.get(), &Catcher::partialReplaced, [&](const QString &, const QString &) { ++replaced; });
+    QObject::connect(
+        catcher.get(), &Catcher::stationTuned, [&](const QString &, const QString &title, const QString &) {
+            say(QStringLiteral("tuned for %1").arg(title));
+        });
+    QObject::connect(catcher.get(), &Catcher::stationLeft,
+        [&](const QString &, const QString &, const QString &reason) { say(QStringLiteral("left: ") + reason); });
+
+    QTimer cycle;
+    cycle.setInterval(1000);
+    QObject::connect(&cycle, &QTimer::timeout, catcher.get(), &Catcher::Tick);
+    cycle.start();
+    catcher->Tick();
+    // The second play is too soon after the partial; the third is had whole.
+    // Two more rounds show that nothing is recorded again.
+    test::WaitUntil([&] { return city.Now() > 75; }, 90000);
+    cycle.stop();
+
+    const std::string log = events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(whole, 1) << log;
+    EXPECT_EQ(tooShort, 0) << log;
+    EXPECT_EQ(replaced, 1) << log;
+    const RadioCity::Tune &tune = city.Tunes()[W1];
+    const QString file = RecordingSession::TargetFile(tune.artist, tune.title);
+    ASSERT_TRUE(QFile::exists(file)) << log;
+    EXPECT_FALSE(QFile::exists(PartialFileName(file)));
+    const test::ToneMeasure m = test::MeasureTones(test::ClassifyTones(file, city.Tones(), 0.03), W1);
+    EXPECT_GE(m.wished, kShort - RadioCity::GapSeconds - 0.2) << "the file holds all of the song";
+    EXPECT_LE(m.foreignBefore, 0.5);
+    EXPECT_LE(m.foreignAfter, 0.5);
+}
