@@ -58,6 +58,7 @@ void TID3v2::Reset()
     FRights.clear();
     FLanguage.clear();
     FLink.clear();
+    FUserTexts.clear();
 }
 
 bool TID3v2::LoadFromFile(const QString &fileName)
@@ -172,8 +173,14 @@ bool TID3v2::SaveToFile(const QString &fileName)
     text(Slot::Language, FLanguage);
     if (!FLink.isEmpty())
         frames.Append(FrameBytes("WXXX", LinkFrameData(FLink)));
+    QStringList userTexts;
+    for (const auto &[description, value] : FUserTexts) {
+        userTexts.append(description);
+        if (!value.isEmpty())
+            frames.Append(FrameBytes("TXXX", UserTextFrameData(description, value)));
+    }
     if (header.present && header.size > 0 && IsReadableVersion(header.version))
-        frames.Append(CarriedFrames(song, header));
+        frames.Append(CarriedFrames(song, header, userTexts));
 
     return ID3v2FileWriter(fileName).Write(frames, header.present ? header.size : 0);
 }
@@ -185,6 +192,17 @@ void TID3v2::SetYear(const QString &value) { FYear = TrimControls(value); }
 void TID3v2::SetGenre(const QString &value) { FGenre = TrimControls(value); }
 void TID3v2::SetComment(const QString &value) { FComment = TrimControls(value); }
 void TID3v2::SetEncoder(const QString &value) { FEncoder = TrimControls(value); }
+
+void TID3v2::SetUserText(const QString &description, const QString &text)
+{
+    for (auto &[known, value] : FUserTexts) {
+        if (known.compare(description, Qt::CaseInsensitive) == 0) {
+            value = TrimControls(text);
+            return;
+        }
+    }
+    FUserTexts.append({description, TrimControls(text)});
+}
 
 void TID3v2::SetWriteFailureForTesting(qint64 afterBytes) { ID3v2FileWriter::SetWriteFailureForTesting(afterBytes); }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -45,6 +47,9 @@ public:
     void SetGenre(const QString &value);
     void SetComment(const QString &value);
     void SetEncoder(const QString &value);
+    // A user text frame (TXXX) the next save writes, replacing any of that
+    // description (any case); an empty text removes such frames.
+    void SetUserText(const QString &description, const QString &text);
 
     // Makes the next file rebuilds fail once this many bytes of the new file
     // have been written; a negative value switches the failure off.
@@ -67,6 +72,7 @@ private:
     QString FRights;
     QString FLanguage;
     QString FLink;
+    QList<QPair<QString, QString>> FUserTexts;
 };
 
 } // namespace wc

@@ -339,7 +339,7 @@ private:
 // Which frames the fields replace: the written slots, and of the comment and
 // link frames those the fields came from (other described ones stay). Frames
 // are named by where their data starts.
-std::set<qint64> ManagedFrames(const FrameArea &area, const TagHeader &header)
+std::set<qint64> ManagedFrames(const FrameArea &area, const TagHeader &header, const QStringList &userTexts)
 {
     std::set<qint64> managed;
     std::vector<qint64> comments, links;
@@ -347,6 +347,14 @@ std::set<qint64> ManagedFrames(const FrameArea &area, const TagHeader &header)
     WalkFrames(
         area, header, kFrameReadLimit, [](const QByteArray &) { return true; },
         [&](RawFrame &&frame) {
+            if (!userTexts.isEmpty() && frame.id == (header.version == 2 ? "TXX" : "TXXX")) {
+                const DissectedFrame dissected = Dissect(frame, header);
+                if (dissected.Readable()
+                    && userTexts.contains(
+                        ParseDescribed(dissected.body, false, false).description, Qt::CaseInsensitive))
+                    managed.insert(frame.dataPos);
+                return;
+            }
             const std::optional<Slot> slot = SlotOf(frame.id, header.version);
             if (!slot || !IsWrittenSlot(*slot))
                 return;
@@ -370,13 +378,13 @@ std::set<qint64> ManagedFrames(const FrameArea &area, const TagHeader &header)
 
 } // namespace
 
-TagBody CarriedFrames(QIODevice &song, const TagHeader &header)
+TagBody CarriedFrames(QIODevice &song, const TagHeader &header, const QStringList &replacedUserTexts)
 {
     TagBody carried;
     const auto area = OpenFrameArea(song, header);
     if (!area)
         return carried;
-    const std::set<qint64> managed = ManagedFrames(*area, header);
+    const std::set<qint64> managed = ManagedFrames(*area, header, replacedUserTexts);
     const Carrier carrier(song, header, area);
 
     std::vector<QByteArray> carriedIds;

@@ -4,6 +4,7 @@
 #include "metadata/ID3v2TagBody.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 class QIODevice;
 
@@ -15,7 +16,9 @@ namespace wc::id3v2 {
 
 // The carried frames as whole 2.3 frames, in tag order, read from the tag at
 // the start of `song`. Large frames are referred to, not read: `song` must
-// stay open and unchanged until the body is written.
-TagBody CarriedFrames(QIODevice &song, const TagHeader &header);
+// stay open and unchanged until the body is written. User text frames (TXXX)
+// whose description is among `replacedUserTexts` (any case) are left out:
+// the new tag holds them anew.
+TagBody CarriedFrames(QIODevice &song, const TagHeader &header, const QStringList &replacedUserTexts = {});
 
 } // namespace wc::id3v2

@@ -188,6 +188,13 @@ QByteArray LinkFrameData(const QString &url) { return QByteArray("\0\0", 2) + ur
 
 QByteArray SimpleTextData(const QString &text) { return '\0' + text.toLatin1(); }
 
+QByteArray UserTextFrameData(const QString &description, const QString &text)
+{
+    if (IsLatin1(description) && IsLatin1(text))
+        return '\0' + description.toLatin1() + '\0' + text.toLatin1();
+    return '\1' + EncodeString(description, 1, true) + EncodeString(text, 1, true);
+}
+
 // 2.3 does not know UTF-16BE and UTF-8, so their texts are decoded piece by
 // piece and written again in one encoding both versions share.
 std::optional<QByteArray> Reencode(const QByteArray &body, const char *layout)

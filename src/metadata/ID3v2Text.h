@@ -37,6 +37,8 @@ std::vector<size_t> UserDescribedFrames(const std::vector<QByteArray> &contents,
 QByteArray TextFrameData(const QString &text);
 QByteArray CommentFrameData(const QString &text);
 QByteArray LinkFrameData(const QString &url);
+// A user text frame (TXXX): encoding, terminated description, text.
+QByteArray UserTextFrameData(const QString &description, const QString &text);
 // A text frame in Latin-1 without looking at the text: for texts made of
 // digits only.
 QByteArray SimpleTextData(const QString &text);
