@@ -15,6 +15,7 @@ packages=(
   fluidsynth fluid-soundfont-gm python3
   dpkg-dev file lintian desktop-file-utils appstream
   libmpdclient-dev mpd mtools dosfstools
+  libebur128-dev
 )
 
 SUDO=""

@@ -170,7 +170,9 @@ TagEdit::Result TagEdit::Apply(TPlayList &list, int current, const QList<int> &s
     return result;
 }
 
-bool TagEdit::WriteEntryTags(TPlayList &list)
+bool TagEdit::WriteEntryTags(TPlayList &list) { return list.Current() && WriteEntryTags(list, list.FullPath()); }
+
+bool TagEdit::WriteEntryTags(TPlayList &list, const QString &fileName)
 {
     TPlayListType *entry = list.Current();
     if (!entry)
@@ -178,8 +180,7 @@ bool TagEdit::WriteEntryTags(TPlayList &list)
     const QString code = CommentPrefix(list.Rating(), list.Situation(), list.Gain());
     const QString mark = PartialMarkOf(entry->Comment());
     const QString comment = mark.isNull() ? code : CodeAndPartialMark(code, mark, TPlayListType::CommentSize);
-    if (!WriteTags(
-            list.Artist(), list.Title(), comment, list.Album(), list.Year(), list.Genre(), list.FullPath(), QString()))
+    if (!WriteTags(list.Artist(), list.Title(), comment, list.Album(), list.Year(), list.Genre(), fileName, QString()))
         return false;
     entry->SetCommentText(comment);
     return true;

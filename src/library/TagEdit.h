@@ -65,6 +65,9 @@ public:
     // kept after them) into its song file, and takes the comment written.
     // False when the file was not written.
     static bool WriteEntryTags(TPlayList &list);
+    // The same into another file holding the song (a copy about to replace
+    // it): the entry takes the comment only once the file is written.
+    static bool WriteEntryTags(TPlayList &list, const QString &fileName);
 };
 
 } // namespace wc

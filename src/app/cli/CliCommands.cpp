@@ -3,6 +3,7 @@
 #include "app/cli/CatchCommand.h"
 #include "app/cli/CliSupport.h"
 #include "app/cli/ExportCommands.h"
+#include "app/cli/GainCommand.h"
 #include "app/cli/LibraryCommands.h"
 #include "app/cli/PlayerCommands.h"
 #include "app/cli/ScanCommand.h"
@@ -50,7 +51,10 @@ constexpr const char *ProgramUsage
       "  sync PLAYLIST... --device ROOT [--flat] [--numbers]\n"
       "                             keeps a player mounted at ROOT in step with the lists (DeVoL.dpl)\n"
       "  handover PLAYLIST [--album NAME] [--add]\n"
-      "                             hands a list to the music server (MPD_HOST, MPD_PORT, MPD_MUSIC_DIR)\n";
+      "                             hands a list to the music server (MPD_HOST, MPD_PORT, MPD_MUSIC_DIR)\n"
+      "  gain FILE|PLAYLIST... [--undo] [--analyse] [--replaygain [--album]]\n"
+      "                             evens out (or takes back, or measures) the songs' loudness; one JSON\n"
+      "                             line per song\n";
 
 constexpr const char *ScrambleUsage = "usage: wavecatchery-cli scramble TEXT\n"
                                       "  prints the scrambled form of TEXT, as the service address files\n"
@@ -246,6 +250,8 @@ int Run(const QStringList &arguments)
         code = SyncCommand(rest);
     else if (command == QLatin1String("handover"))
         code = HandoverCommand(rest);
+    else if (command == QLatin1String("gain"))
+        code = GainCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();
