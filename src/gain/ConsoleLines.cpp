@@ -17,8 +17,8 @@ void AddLine(QStringList &lines, const QByteArray &bytes)
 
 QStringList ConsoleLines::Feed(const QByteArray &chunk)
 {
-    const qsizetype zero = chunk.indexOf('\0');
-    m_pending.append(zero < 0 ? chunk : chunk.left(zero));
+    QByteArray bytes = chunk;
+    m_pending.append(bytes.replace('\0', QByteArray()));
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < m_pending.size(); ++i) {

@@ -14,8 +14,9 @@ namespace wc {
 // Pure state, no I/O; one thread at a time.
 class ConsoleLines {
 public:
-    // The lines the chunk completes, in order; a zero byte ends the chunk
-    // early, as a C string would.
+    // The lines the chunk completes, in order. Zero bytes are dropped:
+    // ending the chunk at one, as a C string would, would lose the lines
+    // after it or not depending on where the pipe cut.
     QStringList Feed(const QByteArray &chunk);
     // The unfinished last line, once the program has ended (empty when the
     // output ended with a line break).

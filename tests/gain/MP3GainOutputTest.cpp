@@ -59,7 +59,7 @@ TEST(ConsoleLines, JoinsLinesCutBetweenChunks)
         {{"a\r\r\n\nb\r"}, {"a", "b"}},
         {{"  padded  \n"}, {"padded"}},
         {{"cut", "", " short"}, {"cut short"}},
-        {{QByteArray("zero\0ignored", 12), "\nnext\n"}, {"zero", "next"}},
+        {{QByteArray("zero\0 dropped", 13), "\nnext\n"}, {"zero dropped", "next"}},
         {{"\xc3", "\xa4pfel\n"}, {QString::fromUtf8("\xc3\xa4pfel")}},
         {{"Mixed Case\n"}, {"Mixed Case"}},
     };
