@@ -5,10 +5,13 @@
 // The reader must hand on exactly the audio and the metadata the parsing
 // pieces find in the answer when it is taken in one piece, however the
 // network cuts it up, and it must accept exactly the answers they accept.
-// The pieces are checked on their own first: fed in pieces they give what
-// they give fed whole.
+// A socket, a thread and a leak check for each input make this the slow
+// one of the two HTTP targets; http_stream_fuzz tries the same answers on
+// the reader's decisions in memory, many times faster.
 #include "recorder/engine/HttpStream.h"
 #include "recorder/engine/IcyProtocol.h"
+
+#include "HttpAnswerOracle.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -32,9 +35,8 @@
 namespace {
 
 using namespace wc::engine;
+using namespace http_answer;
 
-// The reader never reads more of a head than this (and one byte).
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kPatienceMs = 5000;
 
 // Answers every connection with the current answer: reads the request head,
@@ -112,97 +114,6 @@ private:
     QByteArray m_answer;
 };
 
-// What the answer holds, taken in one piece.
-struct Expected {
-    bool elsewhere = false; // a redirect that would leave this machine
-    bool accepted = false;
-    qint64 metaInt = 0;
-    qint64 contentLength = -1;
-    bool chunked = false;
-    // Broken chunked framing ends the stream inside the piece it is found
-    // in; what came before it depends on how the network cut the answer.
-    bool exact = true;
-    QByteArray audio;
-    QStringList metadata;
-};
-
-Expected Expect(const QByteArray &answer, const QUrl &url)
-{
-    Expected expected;
-    const int end = ResponseHead::FindEnd(answer);
-    ResponseHead head;
-    if (end < 0 || end > kMaxHeadBytes + 1 || !ResponseHead::Parse(answer.left(end), head))
-        return expected;
-    if (head.status >= 300 && head.status < 400 && head.hasField("Location")) {
-        // Back to the same server it ends as too many redirects.
-        const QUrl next = url.resolved(QUrl::fromEncoded(head.field("Location")));
-        const QString scheme = next.scheme().toLower();
-        expected.elsewhere = (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            && (next.host() != url.host() || next.port(scheme == QLatin1String("https") ? 443 : 80) != url.port());
-        return expected;
-    }
-    if (head.status < 200 || head.status >= 300)
-        return expected;
-    expected.accepted = true;
-    bool ok = false;
-    const qint64 length = head.field("Content-Length").toLongLong(&ok);
-    expected.chunked = head.field("Transfer-Encoding").toLower().contains("chunked");
-    expected.contentLength = ok && length >= 0 && !expected.chunked ? length : -1;
-    expected.metaInt = qMax(0LL, head.field("icy-metaint").toLongLong());
-
-    QByteArray body = answer.mid(end);
-    if (expected.contentLength >= 0 && body.size() > expected.contentLength)
-        body.truncate(qsizetype(expected.contentLength));
-    if (expected.chunked) {
-        QByteArray unchunked;
-        ChunkedDecoder decoder;
-        expected.exact = decoder.Feed(body.constData(), body.size(), unchunked);
-        body = unchunked;
-    }
-    IcyMetadataSplitter splitter(expected.metaInt);
-    splitter.Feed(
-        body.constData(), body.size(), [&](const char *data, qint64 size) { expected.audio.append(data, size); },
-        [&](const QByteArray &block) { expected.metadata.append(DecodeStationText(block)); });
-    return expected;
-}
-
-// The parsing pieces on their own.
-void CheckPieces(const QByteArray &answer)
-{
-    const int end = ResponseHead::FindEnd(answer);
-    if (end >= 0) {
-        if (end > answer.size() || ResponseHead::FindEnd(answer.left(end)) != end)
-            std::abort();
-        ResponseHead head;
-        if (ResponseHead::Parse(answer.left(end), head)) {
-            if (head.status < 100 || head.status > 999 || (head.isIcyStatus() != (head.protocol == "ICY")))
-                std::abort();
-            for (const auto &[name, value] : head.fields) {
-                if (!head.hasField(name) || value != value.trimmed())
-                    std::abort();
-            }
-        }
-    }
-
-    // Chunked framing, fed whole and in pieces of a few bytes.
-    const QByteArray body = answer.mid(qMax(end, 0));
-    QByteArray whole;
-    ChunkedDecoder once;
-    const bool wholeOk = once.Feed(body.constData(), body.size(), whole);
-    QByteArray pieces;
-    ChunkedDecoder often;
-    bool piecesOk = true;
-    for (qsizetype at = 0; at < body.size() && piecesOk; at += 3)
-        piecesOk = often.Feed(body.constData() + at, qMin<qsizetype>(3, body.size() - at), pieces);
-    if (wholeOk != piecesOk || whole != pieces || (wholeOk && once.Finished() != often.Finished()))
-        std::abort();
-}
-
-bool StartsWith(const QStringList &list, const QStringList &start)
-{
-    return start.size() <= list.size() && list.mid(0, start.size()) == start;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -266,8 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::lock_guard lock(mutex);
     if (audio != raw || rawEnded != expected.accepted)
         std::abort();
-    if (expected.exact ? (audio != expected.audio || metadata != expected.metadata)
-                       : (!expected.audio.startsWith(audio) || !StartsWith(expected.metadata, metadata)))
-        std::abort();
+    CheckDelivered(expected, audio, metadata);
     return 0;
 }

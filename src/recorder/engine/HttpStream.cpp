@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -21,16 +22,11 @@ namespace wc::engine {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-constexpr qint64 kMaxHeadBytes = 64 * 1024;
 constexpr qint64 kReadPiece = 64 * 1024;
 // The worker waits for room below this, and is woken once a quarter of the
 // ring (at least this much) is free again: fewer, larger reads.
 constexpr qint64 kMinRoom = 4096;
 constexpr qint64 kMinRingBytes = 256 * 1024;
-// More than any audio stream needs (24-bit 7.1 at 96 kHz is 18,432 kbit/s).
-// The station's figure sizes the buffers, so a larger one (a server giving
-// bit/s, or garbage) counts as unknown rather than as terabytes to allocate.
-constexpr int kMaxIcyBitRate = 20000;
 // The reader's own deadline is a little longer than the worker's stall
 // timer, which normally reports a stall first with the better reason.
 constexpr int kReaderGraceMs = 3000;
@@ -154,69 +150,28 @@ private:
 
     void ReadHead()
     {
-        m_head += m_socket->read(kMaxHeadBytes - m_head.size() + 1);
-        // Say "not a stream" at once instead of waiting for a head that
-        // never ends.
-        const QByteArray start = m_head.left(5);
-        if (!QByteArray("HTTP/").startsWith(start) && !QByteArray("ICY ").startsWith(start.left(4))) {
-            Finish(EngineError::Format, QStringLiteral("the server does not answer in HTTP"));
-            return;
-        }
-        const int end = ResponseHead::FindEnd(m_head);
-        if (end < 0) {
-            if (m_head.size() > kMaxHeadBytes)
-                Finish(EngineError::Format, QStringLiteral("the server's answer has no end"));
-            return;
-        }
-        ResponseHead head;
-        if (!ResponseHead::Parse(m_head.left(end), head)) {
-            Finish(EngineError::Format, QStringLiteral("the server does not answer in HTTP"));
-            return;
-        }
-        const QString status = QStringLiteral("%1 %2").arg(head.status).arg(QString::fromLatin1(head.reason));
-        if (head.status >= 300 && head.status < 400 && head.hasField("Location")) {
-            if (++m_redirects > kMaxRedirects) {
+        m_head += m_socket->read(StreamAnswer::MaxHeadBytes - m_head.size() + 1);
+        const StreamAnswer::Verdict verdict = StreamAnswer::JudgeHead(m_head, m_url);
+        switch (verdict.kind) {
+        case StreamAnswer::Verdict::Kind::Incomplete: return;
+        case StreamAnswer::Verdict::Kind::Refused: Finish(verdict.error, verdict.detail); return;
+        case StreamAnswer::Verdict::Kind::Redirected:
+            if (++m_redirects > kMaxRedirects)
                 Finish(EngineError::Network, QStringLiteral("too many redirects"));
-                return;
-            }
-            const QUrl next = m_url.resolved(QUrl::fromEncoded(head.field("Location")));
-            const QString scheme = next.scheme().toLower();
-            if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-                Finish(EngineError::Network, QStringLiteral("redirected to %1").arg(next.toDisplayString()));
-                return;
-            }
-            Connect(next);
+            else if (!StreamAnswer::Followable(verdict.location))
+                Finish(
+                    EngineError::Network, QStringLiteral("redirected to %1").arg(verdict.location.toDisplayString()));
+            else
+                Connect(verdict.location);
             return;
+        case StreamAnswer::Verdict::Kind::Accepted: Accept(verdict.head, m_head.mid(verdict.bodyStart)); return;
         }
-        if (head.status >= 400 && head.status < 500) {
-            Finish(EngineError::NotFound, status);
-            return;
-        }
-        if (head.status < 200 || head.status >= 300) {
-            Finish(EngineError::Network, status);
-            return;
-        }
-        Accept(head, m_head.mid(end));
     }
 
     void Accept(const ResponseHead &head, const QByteArray &bodyStart)
     {
-        HttpStreamInfo info;
-        info.url = m_url;
-        info.head = head;
-        bool ok = false;
-        const qint64 length = head.field("Content-Length").toLongLong(&ok);
-        info.chunked = head.field("Transfer-Encoding").toLower().contains("chunked");
-        info.contentLength = ok && length >= 0 && !info.chunked ? length : -1;
-        info.metaInt = qMax(0LL, head.field("icy-metaint").toLongLong());
-        const int icyBitRate = head.field("icy-br").split(',').first().trimmed().toInt();
-        info.icyBitRate = icyBitRate > 0 && icyBitRate <= kMaxIcyBitRate ? icyBitRate : 0;
-        info.live = info.contentLength < 0 && !info.chunked
-            && (head.isIcyStatus() || info.metaInt > 0 || !head.icyLines.isEmpty());
-        m_contentLength = info.contentLength;
-        m_chunkedBody = info.chunked;
-        m_live = info.live;
-        m_splitter = IcyMetadataSplitter(info.metaInt);
+        HttpStreamInfo info = StreamAnswer::InfoOf(head, m_url);
+        m_body.emplace(info);
         m_pending = bodyStart;
         m_phase = Phase::Body;
         m_bodyStarted = true;
@@ -238,9 +193,7 @@ private:
                 m_timeout.stop(); // a full buffer is no stall of the server
                 return;
             }
-            qint64 want = std::min(room, kReadPiece);
-            if (m_contentLength >= 0)
-                want = std::min(want, m_contentLength - m_received);
+            const qint64 want = m_body->Wanted(std::min(room, kReadPiece));
             if (want <= 0)
                 break;
             qint64 got = 0;
@@ -258,7 +211,6 @@ private:
                 break;
             }
             m_lastData = std::chrono::steady_clock::now();
-            m_received += got;
             if (!Deliver(m_piece))
                 return;
         }
@@ -268,8 +220,7 @@ private:
             m_lastData = std::chrono::steady_clock::now(); // waiting for room was no stall
             m_timeout.start(m_options.stallTimeoutMs);
         }
-        const bool complete = (m_contentLength >= 0 && m_received >= m_contentLength) || m_chunked.Finished();
-        if (complete) {
+        if (m_body->Complete()) {
             Finish(EngineError::Ok, {});
             return;
         }
@@ -277,35 +228,28 @@ private:
         if (m_closed && drained) {
             // A file without a length ends when the server closes; anything
             // that promised more, or a radio stream, was cut off.
-            if (m_live || m_contentLength >= 0 || m_chunkedBody)
-                Finish(EngineError::Network, QStringLiteral("the connection was lost"));
-            else
+            if (m_body->EndsWhenClosed())
                 Finish(EngineError::Ok, {});
+            else
+                Finish(EngineError::Network, QStringLiteral("the connection was lost"));
         }
     }
 
     // One piece of body: unchunk, split off the metadata, hand on the audio.
     bool Deliver(const QByteArray &piece)
     {
-        const QByteArray *body = &piece;
-        if (m_chunkedBody) {
-            m_unchunked.clear();
-            if (!m_chunked.Feed(piece.constData(), piece.size(), m_unchunked)) {
-                Finish(EngineError::Network, QStringLiteral("broken chunked transfer"));
-                return false;
-            }
-            body = &m_unchunked;
-        }
         const NetCallbacks &callbacks = m_stream.m_callbacks;
-        m_splitter.Feed(
-            body->constData(), body->size(),
+        const bool ok = m_body->Feed(
+            piece.constData(), piece.size(),
             [&](const char *data, qint64 size) {
                 if (callbacks.rawBytes)
                     callbacks.rawBytes(data, size);
                 m_stream.PushAudio(data, size);
             },
             [&](const QByteArray &block) { m_stream.PublishMetadata(DecodeStationText(block)); });
-        return true;
+        if (!ok)
+            Finish(EngineError::Network, QStringLiteral("broken chunked transfer"));
+        return ok;
     }
 
     void OnClosed()
@@ -393,15 +337,9 @@ private:
     QByteArray m_head;
     // What the body phase needs of the head; the head itself goes to the
     // stream, so that no Qt data is shared between the threads.
-    qint64 m_contentLength = -1;
-    bool m_chunkedBody = false;
-    bool m_live = false;
-    IcyMetadataSplitter m_splitter {0};
-    ChunkedDecoder m_chunked;
+    std::optional<StreamAnswer> m_body;
     QByteArray m_pending; // body bytes that came with the head
     QByteArray m_piece;
-    QByteArray m_unchunked;
-    qint64 m_received = 0; // body bytes as sent (framing and metadata included)
     std::chrono::steady_clock::time_point m_lastData;
     bool m_bodyStarted = false;
     bool m_closed = false;

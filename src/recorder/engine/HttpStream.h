@@ -3,6 +3,7 @@
 #include "recorder/engine/Decoder.h"
 #include "recorder/engine/EngineError.h"
 #include "recorder/engine/IcyProtocol.h"
+#include "recorder/engine/StreamAnswer.h"
 
 #include <QUrl>
 
@@ -17,19 +18,6 @@
 namespace wc::engine {
 
 class HttpWorker;
-
-// What the server said about the stream.
-struct HttpStreamInfo {
-    QUrl url; // after redirects
-    ResponseHead head;
-    qint64 contentLength = -1;
-    qint64 metaInt = 0; // ICY metadata interval, 0 none
-    bool chunked = false;
-    // A radio stream: no length and ICY talk. Such a stream never ends by
-    // itself, so the server closing it counts as a lost connection.
-    bool live = false;
-    int icyBitRate = 0; // kbit/s from icy-br, 0 unknown
-};
 
 // Our own HTTP/1.0 and ICY client for one stream. A network thread with its
 // own event loop downloads the body, takes the ICY metadata out, hands the
