@@ -48,7 +48,10 @@ qsizetype lastSeparator(const QString &path)
 
 QString fileNameOf(const QString &path) { return path.mid(lastSeparator(path) + 1); }
 
-// The folder part of a song path with exactly one closing separator.
+// The folder part of a song path with exactly one closing separator. The
+// two backslashes that open a Windows network path are no doubled
+// separator: made one, the path would read back as a name in the list's own
+// folder.
 QString folderOf(const QString &path)
 {
     QString folder = path.left(lastSeparator(path) + 1);
@@ -56,7 +59,8 @@ QString folderOf(const QString &path)
     const auto separatorAt = [&](qsizetype i) {
         return folder.at(i) == QLatin1Char('/') || (windows && folder.at(i) == QLatin1Char('\\'));
     };
-    while (folder.size() > 1 && separatorAt(folder.size() - 2))
+    const qsizetype root = path.startsWith(QLatin1String("\\\\")) ? 2 : 0;
+    while (folder.size() > root + 1 && separatorAt(folder.size() - 2))
         folder.remove(folder.size() - 2, 1);
     return folder;
 }
@@ -417,9 +421,15 @@ void TPlayList::LoadFromFile(const QString &fileName)
         m_loadProblems.clear();
         return;
     }
-    m_fileName = fileName;
-    const QString text = decodePlaylistBytes(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    LoadFromBytes(bytes, fileName);
+}
+
+void TPlayList::LoadFromBytes(const QByteArray &bytes, const QString &fileName)
+{
+    m_fileName = fileName;
+    const QString text = decodePlaylistBytes(bytes);
     Clear();
     m_loadProblems.clear();
     const QString folder = folderOf(QFileInfo(m_fileName).absoluteFilePath());
@@ -470,7 +480,7 @@ void TPlayList::AddLine(QStringView line, const QString &folder, int number)
         isRelativeLine(path) ? folder + path : path, QString(), QString(), QString(), QString(), QString(), 254, false);
 }
 
-bool TPlayList::SaveToFile(const QString &fileName)
+QByteArray TPlayList::ToBytes() const
 {
     QByteArray out;
     for (int i = 0; i < Count(); ++i) {
@@ -478,6 +488,12 @@ bool TPlayList::SaveToFile(const QString &fileName)
         out += (entry->Path + entry->FileName).toUtf8();
         out += "\r\n";
     }
+    return out;
+}
+
+bool TPlayList::SaveToFile(const QString &fileName)
+{
+    const QByteArray out = ToBytes();
     QSaveFile file(fileName);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && CommitWhole(file);
     if (saved)

@@ -2,6 +2,7 @@
 
 #include "library/Records.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -100,6 +101,10 @@ public:
     // LoadProblems), so a broken list cannot take the memory.
     static constexpr int MaxLineLength = 4096;
     void LoadFromFile(const QString &fileName);
+    // The same from the file's bytes already in memory: relative lines are
+    // resolved against fileName's folder, which need not exist, and
+    // FileName() becomes fileName. The songs named are read as on a load.
+    void LoadFromBytes(const QByteArray &bytes, const QString &fileName);
     void LoadFromStrings(const QStringList &lines);
     // What the last load left out, one sentence each, for the user to see.
     const QStringList &LoadProblems() const { return m_loadProblems; }
@@ -107,6 +112,8 @@ public:
     // old list or the complete new one is there at every moment. False when
     // the list could not be written; Modified then stays as it was.
     bool SaveToFile(const QString &fileName);
+    // The bytes SaveToFile writes: each song's full path in UTF-8, CR LF.
+    QByteArray ToBytes() const;
     void SetFileName(const QString &fileName);
     void AttachStrings(QStringList *list) { m_strings = list; }
     QStringList *Strings() const { return m_strings; }

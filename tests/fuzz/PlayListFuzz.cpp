@@ -74,17 +74,14 @@ bool LeavesFolder(const QByteArray &bytes)
     return false;
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Loads a list and checks what every load must give.
-void Load(wc::TPlayList &list, QStringList &lines, const QString &path)
+// Loads a list from the bytes of a file of that name and checks what every
+// load must give. The lists are handed over in memory: the route through the
+// file system is a read or a write of these same bytes, and a load is only
+// as fast as the songs it names can be analysed.
+void Load(wc::TPlayList &list, QStringList &lines, const QByteArray &bytes, const QString &path)
 {
     list.AttachStrings(&lines);
-    list.LoadFromFile(path);
+    list.LoadFromBytes(bytes, path);
     if (list.FileName() != path || list.Modified || lines.size() != list.Count())
         std::abort();
     if (list.Count() > 0 && list.CurrentIndex() != 0)
@@ -100,12 +97,6 @@ void Load(wc::TPlayList &list, QStringList &lines, const QString &path)
     }
 }
 
-void Save(wc::TPlayList &list, const QString &path)
-{
-    if (!list.SaveToFile(path))
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -114,12 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     if (LeavesFolder(input))
         return 0;
-    Write(folder.File("list.m3u"), input);
 
     wc::TPlayList first;
     QStringList firstLines;
-    Load(first, firstLines, folder.File("list.m3u"));
-    Save(first, folder.File("saved.m3u"));
+    Load(first, firstLines, input, folder.File("list.m3u"));
+    const QByteArray saved = first.ToBytes();
 
     // A relative line made absolute may grow beyond the longest line a list
     // may hold; the reader leaves such a line out and tells so.
@@ -130,32 +120,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Entries saved by us are absolute, so the list they form is the same
-    // wherever it is read from; reading it twice more must give the same
-    // entries and the same file.
+    // wherever it is read from: read again, it saves as the same bytes. A
+    // line left out as overlong is gone from the list read again, which
+    // must then stay as it is.
     wc::TPlayList second;
     QStringList secondLines;
-    Load(second, secondLines, folder.File("saved.m3u"));
+    Load(second, secondLines, saved, folder.File("saved.m3u"));
     if (second.Count() != first.Count() - overlong || second.LoadProblems().size() != overlong)
         std::abort();
-    Save(second, folder.File("again.m3u"));
+    const QByteArray again = second.ToBytes();
     wc::TPlayList third;
     QStringList thirdLines;
-    Load(third, thirdLines, folder.File("again.m3u"));
-    Save(third, folder.File("third.m3u"));
-    if (third.Count() != second.Count() || !third.LoadProblems().isEmpty())
-        std::abort();
-    if (ReadAll(folder.File("again.m3u")) != ReadAll(folder.File("third.m3u")))
-        std::abort();
+    if (overlong == 0) {
+        if (again != saved)
+            std::abort();
+    } else {
+        Load(third, thirdLines, again, folder.File("again.m3u"));
+        if (third.Count() != second.Count() || !third.LoadProblems().isEmpty() || third.ToBytes() != again)
+            std::abort();
+    }
+    wc::TPlayList &last = overlong == 0 ? second : third;
+    QStringList &lastLines = overlong == 0 ? secondLines : thirdLines;
 
     // Sorting only reorders, by any key (one an input, picked by its length,
     // so that the runs cover them all), either way round.
-    third.Sort(int(size % 10) - 1);
-    if (third.Count() != first.Count() || thirdLines.size() != third.Count())
+    last.Sort(int(size % 10) - 1);
+    if (last.Count() != first.Count() - overlong || lastLines.size() != last.Count())
         std::abort();
-    third.SetDescending();
-    third.DisplayFormat = 4;
-    third.Sort(int(size / 10 % 9));
-    if (thirdLines.size() != third.Count())
+    last.SetDescending();
+    last.DisplayFormat = 4;
+    last.Sort(int(size / 10 % 9));
+    if (lastLines.size() != last.Count())
         std::abort();
     return 0;
 }

@@ -162,6 +162,43 @@ TEST(PlayList, FileFormatReadsSkipsCommentsAndResolvesRelativeLines)
     EXPECT_FALSE(list.Modified);
 }
 
+// A list saved and read again names the same songs, Windows paths among
+// them; the bytes in memory read as the file holding them would.
+TEST(PlayList, WindowsPathsReadBackAsTheyWereSaved)
+{
+    TempDir dir;
+    const struct {
+        QByteArray line;
+        QString path;
+    } cases[] = {
+        {"\\\\Server\\Share\\b.mp3", "\\\\Server\\Share\\b.mp3"},
+        {"\\\\Server\\\\b.mp3", "\\\\Server\\b.mp3"},
+        {"\\\\b.mp3", "\\\\b.mp3"}, // the network root itself
+        {"\\\\\\b.mp3", "\\\\\\b.mp3"},
+        {"\\\\", "\\\\"},
+        {"E:\\\\a.mp3", "E:\\a.mp3"},
+    };
+    for (const auto &c : cases) {
+        dir.write("x.m3u", c.line + "\r\n");
+        TPlayList fromFile;
+        fromFile.LoadFromFile(dir.file("x.m3u"));
+        TPlayList list;
+        list.LoadFromBytes(c.line + "\r\n", dir.file("x.m3u"));
+        ASSERT_EQ(list.Count(), 1) << c.line.constData();
+        ASSERT_EQ(fromFile.Count(), 1) << c.line.constData();
+        EXPECT_EQ(list.FileName(), dir.file("x.m3u"));
+        EXPECT_EQ(list.FullPath(), c.path) << c.line.constData();
+        EXPECT_EQ(fromFile.FullPath(), c.path) << c.line.constData();
+
+        const QByteArray saved = list.ToBytes();
+        EXPECT_EQ(saved, c.path.toUtf8() + "\r\n");
+        TPlayList again;
+        again.LoadFromBytes(saved, dir.file("elsewhere/y.m3u"));
+        ASSERT_EQ(again.Count(), 1) << c.line.constData();
+        EXPECT_EQ(again.FullPath(), c.path) << c.line.constData();
+    }
+}
+
 // A line of megabytes names no song: it is left out and told, the songs
 // around it load.
 TEST(PlayList, OverlongLinesAreLeftOutAndTold)
