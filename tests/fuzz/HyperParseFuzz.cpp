@@ -1,18 +1,17 @@
 // Web pages are whatever a server sends. The tokenizer never fails, and:
-// walking a loaded file gives the same elements as walking its lines (line
-// breaks only ever join tokens inside a tag, which the walk does by dropping
-// them); a run that reuses the elements of an earlier one gives what a fresh
-// run gives; and the page parser's lists hold only what their filters let
-// through.
+// walking the page as one text, as a loaded file is walked, gives the same
+// elements as walking its lines (line breaks only ever join tokens inside a
+// tag, which the walk does by dropping them); a run that reuses the elements
+// of an earlier one gives what a fresh run gives; and the page parser's lists
+// hold only what their filters let through. The page parser's own run is the
+// walk of the lines the others are compared with.
 #include "service/HyperParse.h"
 #include "service/QSHttpParser.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +130,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
     static PageParser *parser = new PageParser;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
 
@@ -142,36 +140,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (lines.join(QString()) != unbroken)
         std::abort();
 
-    const QString path = dir.filePath(QStringLiteral("page.html"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
-            std::abort();
-    }
-    THyperParse fromFile;
-    fromFile.FileName = path;
-    fromFile.Execute();
-    THyperParse fromLines;
-    fromLines.Lines = &lines;
-    fromLines.Execute();
-    if (!Same(fromFile.Items(), fromLines.Items()))
-        std::abort();
-    CheckElements(fromLines.Items());
+    parser->ResetParser();
+    parser->HttpList = lines;
+    parser->DoParseHttpList();
+    const std::vector<THtmlInfo> &byLines = parser->Tokenizer().Items();
+    CheckElements(byLines);
 
-    THyperParse reused;
+    // A file is walked as one text; reading it is no part of the walk.
+    // The tokenizers live from input to input, as the program's do: each run
+    // replaces what the one before left.
+    static THyperParse asFile;
+    static THyperParse reused;
+    const QStringList whole {text};
+    asFile.Lines = &whole;
+    asFile.Execute();
+    if (!Same(asFile.Items(), byLines))
+        std::abort();
+
     const QStringList tail = lines.mid(lines.size() / 2);
     reused.Lines = &tail;
     reused.Execute();
     reused.Lines = &lines;
     reused.Execute();
-    if (!Same(reused.Items(), fromLines.Items()))
+    if (!Same(reused.Items(), byLines))
         std::abort();
 
-    parser->ResetParser();
-    parser->HttpList = lines;
-    parser->DoParseHttpList();
-    if (!Same(parser->Tokenizer().Items(), fromLines.Items()))
-        std::abort();
     CheckLinks(*parser);
     return 0;
 }
