@@ -4,6 +4,7 @@
 #include "platform/SaveFileCommit.h"
 #include "platform/Windows1252.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -77,7 +78,14 @@ QByteArray DeviceInfoFile::Compose(const Info &info, const QDateTime &lastSync)
     line(QLatin1String("CreatePath=") + flag(info.createPaths));
     line(QLatin1String("Numbers=") + flag(info.numbers));
     line(QStringLiteral("PlaylistCount=%1").arg(section));
-    return Windows1252::canEncode(text) ? Windows1252::encode(text) : text.toUtf8();
+    // The code page's bytes of a name like "BeyoncÃ©" are valid UTF-8 and
+    // would read back as "Beyoncé", naming a song the player does not hold.
+    if (Windows1252::canEncode(text)) {
+        const QByteArray codePage = Windows1252::encode(text);
+        if (!QByteArrayView(codePage).isValidUtf8() || QString::fromUtf8(codePage) == text)
+            return codePage;
+    }
+    return text.toUtf8();
 }
 
 bool DeviceInfoFile::Write(const QString &path, const Info &info, const QDateTime &lastSync)
@@ -99,9 +107,15 @@ bool DeviceInfoFile::Read(const QString &path, const QString &defaultName, Info 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QHash<QString, Section> sections = ParseIni(DecodePlaylistText(file.readAll()));
+    info = Parse(file.readAll(), defaultName);
+    return true;
+}
+
+DeviceInfoFile::Info DeviceInfoFile::Parse(const QByteArray &bytes, const QString &defaultName)
+{
+    const QHash<QString, Section> sections = ParseIni(DecodePlaylistText(bytes));
     const Section head = sections.value(QStringLiteral("info"));
-    info = Info {};
+    Info info;
     info.name = head.value(QStringLiteral("name"), defaultName);
     info.lastSync = head.value(QStringLiteral("lastsync"));
     info.createPaths = head.value(QStringLiteral("createpath"), QStringLiteral("T")) == QLatin1String("T");
@@ -121,7 +135,7 @@ bool DeviceInfoFile::Read(const QString &path, const QString &defaultName, Info 
         if (!list.songs.isEmpty())
             info.playlists << list;
     }
-    return true;
+    return info;
 }
 
 } // namespace wc

@@ -14,8 +14,9 @@ namespace wc {
 // to the player's top folder with backslashes ("\Rock\A - B.MP3").
 // Written section by section in the order of DeviceInfo::playlists, then
 // [INFO]. Text is Windows-1252 as other installations read it; a file
-// holding a character that code page lacks is written as UTF-8 instead
-// (which this program reads back), so no song name is lost.
+// holding a character that code page lacks, or whose code-page bytes would
+// read as other text in UTF-8, is written as UTF-8 instead (which this
+// program reads back), so no song name is lost.
 // Blocks on the file system; any thread.
 class DeviceInfoFile {
 public:
@@ -46,6 +47,8 @@ public:
     // Numbers "F" (a box is ticked only by exactly "T"), no playlists. A
     // section without songs is left out. False when the file cannot be read.
     static bool Read(const QString &path, const QString &defaultName, Info &info);
+    // The same from the file's bytes in memory; never fails.
+    static Info Parse(const QByteArray &bytes, const QString &defaultName);
 
     // "dd.MM.yyyy hh:mm", the four-digit year other installations expect.
     static QString FormatLastSync(const QDateTime &moment);

@@ -66,6 +66,26 @@ TEST(DeviceInfoFile, TextIsWindows1252UnlessACharacterNeedsMore)
     EXPECT_EQ(read.playlists.first().songs, QStringList {"\\J-Pop\\宇多田 - First Love.MP3"});
 }
 
+// A name whose code-page bytes happen to be valid UTF-8 (mojibake left by
+// some tagger is common) would read back as another name.
+TEST(DeviceInfoFile, NamesThatWouldReadAsOtherUtf8TextAreWrittenInUtf8)
+{
+    for (const QString &song : {QStringLiteral("\\Pop\\BeyoncÃ© - Halo.MP3"), QStringLiteral("\\Â® - Â°.MP3")}) {
+        DeviceInfoFile::Info info;
+        info.name = "Player";
+        info.playlists = {{"Pop", {song}}};
+        const QByteArray bytes = DeviceInfoFile::Compose(info, kMoment);
+        EXPECT_TRUE(bytes.contains(song.toUtf8())) << song.toStdString();
+        const DeviceInfoFile::Info read = DeviceInfoFile::Parse(bytes, "default");
+        ASSERT_EQ(read.playlists.size(), 1);
+        EXPECT_EQ(read.playlists.first().songs, QStringList {song});
+    }
+    DeviceInfoFile::Info plain;
+    plain.name = "Motörhead";
+    EXPECT_TRUE(DeviceInfoFile::Compose(plain, kMoment).contains("Name=Mot\xF6rhead\r\n"))
+        << "text that is no UTF-8 in the code page stays in it";
+}
+
 TEST(DeviceInfoFile, ReadsBackWhatItWrote)
 {
     wc::test::TempDir dir;
