@@ -59,6 +59,7 @@ void TID3v2::Reset()
     FLanguage.clear();
     FLink.clear();
     FUserTexts.clear();
+    FLoadedUserTexts.clear();
 }
 
 bool TID3v2::LoadFromFile(const QString &fileName)
@@ -93,8 +94,10 @@ bool TID3v2::LoadFromDevice(QIODevice &device)
     std::vector<QByteArray> comments;
     std::vector<QByteArray> links;
     const quint8 version = header.version;
+    const QByteArray userTextId = version == 2 ? "TXX" : "TXXX";
     WalkFrames(
-        device, header, kFrameReadLimit, [version](const QByteArray &id) { return SlotOf(id, version).has_value(); },
+        device, header, kFrameReadLimit,
+        [version, &userTextId](const QByteArray &id) { return id == userTextId || SlotOf(id, version).has_value(); },
         [&](RawFrame &&frame) {
             const DissectedFrame dissected = Dissect(frame, header);
             if (!dissected.Readable())
@@ -102,6 +105,11 @@ bool TID3v2::LoadFromDevice(QIODevice &device)
             const QByteArray content = dissected.body.left(kFrameReadLimit);
             if (!content.isEmpty() && Byte(content, 0) > 3)
                 return; // not a text encoding this format knows
+            if (frame.id == userTextId) {
+                const Described text = ParseDescribed(content, false, false);
+                FLoadedUserTexts.append({text.description, TrimControls(text.text)});
+                return;
+            }
             const Slot slot = *SlotOf(frame.id, version);
             if (slot == Slot::Comment)
                 comments.push_back(content);
@@ -202,6 +210,18 @@ void TID3v2::SetUserText(const QString &description, const QString &text)
         }
     }
     FUserTexts.append({description, TrimControls(text)});
+}
+
+QString TID3v2::UserText(const QString &description) const
+{
+    // What a caller set wins over what the file held.
+    for (const auto *texts : {&FUserTexts, &FLoadedUserTexts}) {
+        for (const auto &[known, value] : *texts) {
+            if (known.compare(description, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+    }
+    return QString();
 }
 
 void TID3v2::SetWriteFailureForTesting(qint64 afterBytes) { ID3v2FileWriter::SetWriteFailureForTesting(afterBytes); }

@@ -50,6 +50,9 @@ public:
     // A user text frame (TXXX) the next save writes, replacing any of that
     // description (any case); an empty text removes such frames.
     void SetUserText(const QString &description, const QString &text);
+    // The text of the user text frame (TXXX) of that description (any case)
+    // as set or as the last load found it; empty without one.
+    QString UserText(const QString &description) const;
 
     // Makes the next file rebuilds fail once this many bytes of the new file
     // have been written; a negative value switches the failure off.
@@ -73,6 +76,7 @@ private:
     QString FLanguage;
     QString FLink;
     QList<QPair<QString, QString>> FUserTexts;
+    QList<QPair<QString, QString>> FLoadedUserTexts;
 };
 
 } // namespace wc

@@ -288,6 +288,39 @@ TEST(ID3v2Read, CommentAndLinkForms)
         "http://c.d/");
 }
 
+TEST(ID3v2Read, UserTextsByDescription)
+{
+    const QByteArray gain("\0REPLAYGAIN_TRACK_GAIN\0-3.21 dB", 31);
+    struct Case {
+        const char *name;
+        QByteArray tag;
+        QString description;
+        QString text;
+    } cases[] = {
+        {"2.3 latin-1", Tag(3, Frame3("TXXX", gain)), "REPLAYGAIN_TRACK_GAIN", "-3.21 dB"},
+        {"any case", Tag(3, Frame3("TXXX", gain)), "replaygain_track_gain", "-3.21 dB"},
+        {"2.2", Tag(2, Frame2("TXX", gain)), "REPLAYGAIN_TRACK_GAIN", "-3.21 dB"},
+        {"2.4 utf-8", Tag(4, Frame4("TXXX", '\3' + QStringLiteral("Stimmung\0fröhlich").toUtf8())), "Stimmung",
+            QStringLiteral("fröhlich")},
+        {"utf-16", Tag(3, Frame3("TXXX", '\1' + Utf16("Mood") + QByteArray(2, '\0') + Utf16(QStringLiteral("calm ☃")))),
+            "Mood", QStringLiteral("calm ☃")},
+        {"one of several",
+            Tag(3, Frame3("TXXX", QByteArray("\0A\0one", 6)) + Frame3("TXXX", QByteArray("\0B\0two", 6))), "B", "two"},
+        {"none of that description", Tag(3, Frame3("TXXX", gain)), "REPLAYGAIN_ALBUM_GAIN", ""},
+        {"no tag", QByteArray(), "REPLAYGAIN_TRACK_GAIN", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LoadBytes(c.tag + Audio(50)).UserText(c.description), c.text) << c.name;
+
+    // A text set since the load is the one a save writes, so it is the one
+    // asked for; a frame the file holds does not make a field of its own.
+    TID3v2 tag = LoadBytes(Tag(3, Frame3("TXXX", gain) + Frame3("TIT2", Latin1("Title"))) + Audio(50));
+    tag.SetUserText("Replaygain_Track_Gain", "+1.00 dB");
+    EXPECT_EQ(tag.UserText("REPLAYGAIN_TRACK_GAIN"), "+1.00 dB");
+    EXPECT_EQ(tag.Title(), "Title");
+    EXPECT_EQ(tag.Comment(), "");
+}
+
 TEST(ID3v2Read, OnlyTheStartOfAFrameIsRead)
 {
     const TID3v2 tag = LoadBytes(Tag(3, Frame3("TIT2", Latin1(QString(600, 'a'))) + Frame3("TPE1", Latin1("After"))));
