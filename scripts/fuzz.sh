@@ -7,6 +7,7 @@
 #   FUZZ_RUNS=N      a number of inputs per target instead of a time
 #   --smoke          a few seconds per target (FUZZ_SMOKE_SECONDS, default 3)
 #   --keep           merge what the run learnt into the kept corpus
+#   FUZZ_BUILD=0     run the programs as they are built, without building
 #   TARGET...        only these (default: every target), e.g. html_fuzz ini_fuzz
 # Examples:
 #   bash scripts/fuzz.sh --smoke
@@ -45,7 +46,7 @@ for arg in "$@"; do
   case "$arg" in
     --smoke) seconds=${FUZZ_SMOKE_SECONDS:-3}; runs= ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
     -*) echo "unknown option $arg" >&2; exit 2 ;;
     *) targets+=("$arg") ;;
   esac
@@ -76,12 +77,14 @@ for target in "${targets[@]}"; do
 done
 
 build=build-fuzz
-if ! grep -qs '^WC_BUILD_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWC_BUILD_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+if [ "${FUZZ_BUILD:-1}" != 0 ]; then
+  if ! grep -qs '^WC_BUILD_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWC_BUILD_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  fi
+  # One job: the machine is shared.
+  cmake --build "$build" -j1 --target "${targets[@]}"
 fi
-# One job: the machine is shared.
-cmake --build "$build" -j1 --target "${targets[@]}"
 
 # UBSan reports are findings, not warnings; leaks are looked for after each
 # input by libFuzzer itself. A smaller quarantine, and freed memory given
