@@ -23,6 +23,11 @@ const QString kService = QStringLiteral("SERVICE");
 // the defaults address the demo service that comes with the program.
 const QString kDefaultServer = QStringLiteral("http://127.0.0.1:18930");
 
+// The players' ReplayGain: an unknown mode is off, and a pre-amp beyond
+// 15 dB would only ever meet the songs' peak limit.
+int ReplayGainMode(int value) { return value >= 0 && value <= 2 ? value : 0; }
+int PreampDb(int value) { return qBound(-15, value, 15); }
+
 bool isWritableFolder(const QString &path)
 {
     const QFileInfo info(path);
@@ -134,6 +139,8 @@ void TZephraSettings::ReadApplicationKeys()
     m_startRecSongs = ini.readBool(kLogin, QStringLiteral("StartRecSongs"), false);
     m_playerDevice = ini.readString(kPlayer, QStringLiteral("Device"), QString());
     m_preview = ini.readBool(kPlayer, QStringLiteral("Preview"), false);
+    m_replayGain = ReplayGainMode(ini.readInteger(kPlayer, QStringLiteral("ReplayGain"), 0));
+    m_replayGainPreamp = PreampDb(ini.readInteger(kPlayer, QStringLiteral("ReplayGainPreamp"), 0));
     m_autoSearch = true;
     m_autoRecord = true;
 }
@@ -271,6 +278,14 @@ void TZephraSettings::SetPlayerDevice(const QString &value)
 {
     Store(m_playerDevice, value, kPlayer, QStringLiteral("Device"));
 }
+void TZephraSettings::SetReplayGain(int value)
+{
+    Store(m_replayGain, ReplayGainMode(value), kPlayer, QStringLiteral("ReplayGain"));
+}
+void TZephraSettings::SetReplayGainPreamp(int value)
+{
+    Store(m_replayGainPreamp, PreampDb(value), kPlayer, QStringLiteral("ReplayGainPreamp"));
+}
 void TZephraSettings::SetFirstStart(bool value) { Store(m_firstStart, value, kGlobal, QStringLiteral("FirstStart")); }
 void TZephraSettings::SetWelcome(bool value) { Store(m_welcome, value, kDialogs, QStringLiteral("Welcome")); }
 void TZephraSettings::SetRecCancel(bool value) { Store(m_recCancel, value, kDialogs, QStringLiteral("RecCancel")); }
@@ -390,6 +405,8 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("StartMainPage"), m_startMainPage},
         {QStringLiteral("StartRecSongs"), m_startRecSongs},
         {QStringLiteral("PlayerDevice"), m_playerDevice},
+        {QStringLiteral("ReplayGain"), m_replayGain},
+        {QStringLiteral("ReplayGainPreamp"), m_replayGainPreamp},
         {QStringLiteral("Preview"), m_preview},
         {QStringLiteral("AutoSearch"), m_autoSearch},
         {QStringLiteral("UpdateServerUrl"), m_updateServerUrl},

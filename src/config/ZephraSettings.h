@@ -74,6 +74,11 @@ public:
     bool StartRecSongs() const { return m_startRecSongs; }
     const QString &PlayerDevice() const { return m_playerDevice; }
     bool Preview() const { return m_preview; }
+    // Whether the players follow the songs' ReplayGain figures: 0 no,
+    // 1 each song's own (track), 2 its album's; and the decibels added to
+    // the figures (-15..15).
+    int ReplayGain() const { return m_replayGain; }
+    int ReplayGainPreamp() const { return m_replayGainPreamp; }
 
     bool AutoSearch() const { return m_autoSearch; }
     bool AutoRecord() const { return m_autoRecord; }
@@ -135,6 +140,8 @@ public:
     void SetStartWithOS(bool value);
     void SetStartRecSongs(bool value);
     void SetPlayerDevice(const QString &value);
+    void SetReplayGain(int value);       // outside 0..2: 0
+    void SetReplayGainPreamp(int value); // limited to -15..15
     void SetFirstStart(bool value);
     void SetWelcome(bool value);
     void SetRecCancel(bool value);
@@ -218,6 +225,8 @@ private:
     bool m_startRecSongs = false;
     QString m_playerDevice;
     bool m_preview = false;
+    int m_replayGain = 0;
+    int m_replayGainPreamp = 0;
 
     bool m_autoSearch = true;
     bool m_autoRecord = true;

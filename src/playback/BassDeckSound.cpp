@@ -64,11 +64,28 @@ bool BassDeckSound::SelectOutputByName(const QString &name)
     return m_player.SelectOutputDevice(int(index) + 1);
 }
 
+void BassDeckSound::SetReplayGain(ReplayGainMode mode, double preampDb)
+{
+    m_replayGain = mode;
+    m_preampDb = preampDb;
+}
+
 bool BassDeckSound::OpenDeck(int deck, const QString &path)
 {
-    m_pendingSeek[size_t(deck == 1)] = -1;
-    m_lastPosition[size_t(deck == 1)] = 0;
-    return m_player.OpenChannel(SlotOf(deck), path);
+    const size_t i = size_t(deck == 1);
+    m_pendingSeek[i] = -1;
+    m_lastPosition[i] = 0;
+    m_factors[i] = 1.0;
+    if (!m_player.OpenChannel(SlotOf(deck), path))
+        return false;
+    if (m_replayGain != ReplayGainMode::Off) {
+        m_factors[i] = ReplayGainVolume::Factor(ReplayGainVolume::ReadTags(path), m_replayGain, m_preampDb);
+        // A new channel starts at the player's full volume; the deck's own
+        // volume scaled is what it must play at from its first sample.
+        const int volume = m_volumeGiven[i] ? m_volumes[i] : int(m_player.MaxVolume);
+        m_player.SetChannelVolume(SlotOf(deck), ReplayGainVolume::Scaled(volume, m_factors[i]));
+    }
+    return true;
 }
 
 bool BassDeckSound::DeckIsEmpty(int deck) const { return m_player.ChannelFileName(SlotOf(deck)).isEmpty(); }
@@ -139,8 +156,11 @@ int BassDeckSound::GetFrequency(int deck) const { return m_player.ChannelFrequen
 
 void BassDeckSound::SetDeckVolume(int deck, int volume)
 {
-    m_volumes[size_t(deck == 1)] = volume;
-    m_player.SetChannelVolume(SlotOf(deck), volume);
+    const size_t i = size_t(deck == 1);
+    m_volumes[i] = volume;
+    m_volumeGiven[i] = true;
+    m_player.SetChannelVolume(
+        SlotOf(deck), m_factors[i] == 1.0 ? volume : ReplayGainVolume::Scaled(volume, m_factors[i]));
 }
 
 } // namespace wc

@@ -2,6 +2,7 @@
 
 #include "playback/DeckState.h"
 #include "playback/IDeckSound.h"
+#include "playback/ReplayGainVolume.h"
 #include "recorder/QSBass.h"
 
 #include <QStringList>
@@ -51,6 +52,15 @@ public:
     // The name chosen last, empty before.
     QString ChosenDevice() const { return m_chosen; }
 
+    // Songs opened from now on play at their ReplayGain (ReplayGainVolume):
+    // each deck's volume is scaled by the factor of its song, read from the
+    // song's tag when the deck opens it. Off (the start) leaves volumes as
+    // they are given.
+    void SetReplayGain(ReplayGainMode mode, double preampDb = 0);
+    ReplayGainMode ReplayGain() const { return m_replayGain; }
+    // The factor on the deck's volume for its song (1 without one).
+    double GainFactor(int deck) const { return m_factors[size_t(deck == 1)]; }
+
     // IDeckSound
     bool OpenDeck(int deck, const QString &path) override;
     bool DeckIsEmpty(int deck) const override;
@@ -62,6 +72,7 @@ public:
     qint64 GetLength(int deck) const override;
     int GetBitrate(int deck) const override;
     int GetFrequency(int deck) const override;
+    // volume 0..100 before the song's ReplayGain factor.
     void SetDeckVolume(int deck, int volume) override;
     int DeckVolume(int deck) const { return m_volumes[size_t(deck == 1)]; }
 
@@ -72,6 +83,10 @@ private:
     std::array<qint64, 2> m_pendingSeek {-1, -1};
     mutable std::array<qint64, 2> m_lastPosition {};
     std::array<int, 2> m_volumes {};
+    std::array<bool, 2> m_volumeGiven {};
+    ReplayGainMode m_replayGain = ReplayGainMode::Off;
+    double m_preampDb = 0;
+    std::array<double, 2> m_factors {1.0, 1.0};
 };
 
 } // namespace wc

@@ -191,6 +191,35 @@ TEST(Settings, SettersWriteThroughOnlyOnChange)
     EXPECT_EQ(again->LoginName(), "bob");
 }
 
+TEST(Settings, PlayerReplayGainStaysWithinItsRanges)
+{
+    const struct {
+        const char *lines;
+        int mode, preamp;
+    } cases[] = {{"", 0, 0}, {"ReplayGain=1\nReplayGainPreamp=3\n", 1, 3},
+        {"ReplayGain=2\nReplayGainPreamp=-6\n", 2, -6}, {"ReplayGain=3\nReplayGainPreamp=40\n", 0, 15},
+        {"ReplayGain=-1\nReplayGainPreamp=-99\n", 0, -15}, {"ReplayGain=album\nReplayGainPreamp=loud\n", 0, 0}};
+    for (const auto &c : cases) {
+        SettingsFixture fx;
+        fx.writeProgramFile("Wavecatchery.Ini", QByteArray("[PLAYER]\n") + c.lines);
+        const auto s = fx.load();
+        EXPECT_EQ(s->ReplayGain(), c.mode) << c.lines;
+        EXPECT_EQ(s->ReplayGainPreamp(), c.preamp) << c.lines;
+    }
+
+    SettingsFixture fx;
+    const auto s = fx.load();
+    s->SetReplayGain(2);
+    s->SetReplayGainPreamp(20);
+    EXPECT_EQ(s->ReplayGainPreamp(), 15);
+    EXPECT_TRUE(TempDir::read(s->IniFile()).contains("ReplayGain=2")) << TempDir::read(s->IniFile()).constData();
+    s->SetReplayGain(5);
+    EXPECT_EQ(s->ReplayGain(), 0) << "an unknown mode is off";
+    const auto again = fx.load();
+    EXPECT_EQ(again->ReplayGain(), 0);
+    EXPECT_EQ(again->ReplayGainPreamp(), 15);
+}
+
 TEST(Settings, PasswordIsStoredScrambled)
 {
     SettingsFixture fx;
