@@ -7,6 +7,7 @@
 #include "app/cli/LibraryCommands.h"
 #include "app/cli/PlayerCommands.h"
 #include "app/cli/ScanCommand.h"
+#include "app/cli/ScriptCommand.h"
 
 #include "config/PathHelpers.h"
 #include "config/ZephraSettings.h"
@@ -54,7 +55,10 @@ constexpr const char *ProgramUsage
       "                             hands a list to the music server (MPD_HOST, MPD_PORT, MPD_MUSIC_DIR)\n"
       "  gain FILE|PLAYLIST... [--undo] [--analyse] [--replaygain [--album]]\n"
       "                             evens out (or takes back, or measures) the songs' loudness; one JSON\n"
-      "                             line per song\n";
+      "                             line per song\n"
+      "  script FILE [--param NAME=VALUE]... [--time-limit S]\n"
+      "                             runs a download-finder script as the program does, printing its log,\n"
+      "                             notifications and result list\n";
 
 constexpr const char *ScrambleUsage = "usage: wavecatchery-cli scramble TEXT\n"
                                       "  prints the scrambled form of TEXT, as the service address files\n"
@@ -252,6 +256,8 @@ int Run(const QStringList &arguments)
         code = HandoverCommand(rest);
     else if (command == QLatin1String("gain"))
         code = GainCommand(rest);
+    else if (command == QLatin1String("script"))
+        code = ScriptCommand(rest);
     else {
         err() << "unknown command: " << command << '\n';
         code = usage();
