@@ -1,5 +1,6 @@
 #include "gui/players/FormMP3Player4.h"
 
+#include "config/ZephraSettings.h"
 #include "gui/base/QSMsg.h"
 #include "gui/players/FBVUMeter.h"
 #include "gui/players/FormMP3Player4_Settings.h"
@@ -268,6 +269,9 @@ void TFormMP3Player4::ShowVolume()
 
 bool TFormMP3Player4::OpenDeck(int deck, const QString &path)
 {
+    // A changed setting holds from the next song on.
+    if (HasSettings())
+        m_sound.SetReplayGain(ReplayGainVolume::ModeOf(Settings().ReplayGain()), Settings().ReplayGainPreamp());
     const bool opened = m_sound.OpenDeck(deck, path);
     if (opened && Decks().Crossfade())
         m_sound.SetDeckVolume(deck, m_sound.DeckVolume(deck));

@@ -26,7 +26,8 @@ class TbsPopupFormUser;
 // output device, and five effects on the current deck, each switched by a
 // lamp and set in a pop-up (echo, flanger, reverb, tempo, equaliser). A
 // newly opened song starts with echo, flanger and reverb off and tempo 0;
-// the equaliser, when on, is built anew on it.
+// the equaliser, when on, is built anew on it. Each song plays at its
+// ReplayGain as the PLAYER settings say when the deck opens it.
 //
 // User-interface thread only; the player's events arrive there.
 class TFormMP3Player4 : public TFormMP3Player1 {

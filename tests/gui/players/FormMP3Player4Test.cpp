@@ -5,7 +5,9 @@
 #include "gui/players/FormMP3Player4_Settings.h"
 #include "gui/players/PlayerWindowKit.h"
 #include "gui/players/bsPopupFormUser.h"
+#include "metadata/ID3v2.h"
 #include "recorder/NullMixer.h"
+#include "recorder/engine/Channel.h"
 #include "recorder/engine/EngineTestKit.h"
 #include "support/Wait.h"
 
@@ -107,6 +109,33 @@ TEST_F(EffectsPlayerTest, VolumeBarDrivesTheMixerMaster)
     window->ChangeDevice("No such card");
     EXPECT_EQ(window->Player().OutputDevice, 0);
     EXPECT_TRUE(window->ChosenDevice().isEmpty());
+}
+
+TEST_F(EffectsPlayerTest, ReplayGainSettingScalesTheSongsVolume)
+{
+    const QString song = toneSong("Tagged.mp3", 4.0);
+    TID3v2 tag;
+    tag.LoadFromFile(song);
+    tag.SetUserText("REPLAYGAIN_TRACK_GAIN", "-6.02 dB");
+    tag.SetUserText("REPLAYGAIN_TRACK_PEAK", "1.000000");
+    tag.SetUserText("REPLAYGAIN_ALBUM_GAIN", "-12.04 dB");
+    tag.SetUserText("REPLAYGAIN_ALBUM_PEAK", "1.000000");
+    ASSERT_TRUE(tag.SaveToFile(song));
+
+    // The song's channel under each setting; a changed setting holds from
+    // the next song the window opens.
+    const struct {
+        int mode, preamp, volume;
+    } cases[] = {{0, 0, 100}, {1, 0, 50}, {2, 0, 25}, {1, 6, 100}, {2, -6, 13}, {0, 6, 100}};
+    for (const auto &c : cases) {
+        settings().SetReplayGain(c.mode);
+        settings().SetReplayGainPreamp(c.preamp);
+        ASSERT_TRUE(window->PlayFile(song));
+        const int slot = BassDeckSound::SlotOf(window->Decks().CurrentDeck());
+        ASSERT_TRUE(window->Player().Slot(slot).Handle);
+        EXPECT_EQ(window->Player().Slot(slot).Handle->Volume(), c.volume) << c.mode << " " << c.preamp;
+        window->Decks().StopAction();
+    }
 }
 
 TEST_F(EffectsPlayerTest, LampsSwitchEffectsAndPopupsSetThem)
