@@ -6,8 +6,10 @@
 #include "gui/base/AppArt.h"
 #include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
+#include "gui/export/ExportCommand.h"
 #include "gui/library/FormMyMusic.h"
 #include "gui/library/FormPlaylist.h"
+#include "gui/library/StringPlayList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -345,6 +347,12 @@ void TFormStart::DockLibraryPages()
     PrepareRecordPlaylist();
     m_playlistManager = new TFormPlaylist(m_tabs);
     DockChild(m_playlistManager);
+    TStringPlayList *view = m_playlistManager->PlayListCtrl();
+    view->ExportCommand = [this](TStringPlayList &songs, bool selectedOnly) {
+        TimerPause pause(*this);
+        ExportFromView(songs, selectedOnly);
+    };
+    view->SetButtonSet(view->ButtonSet()); // offers the command now it is set
     ShowRecordPlaylist(true);
     m_tabs->setCurrentIndex(0);
 }

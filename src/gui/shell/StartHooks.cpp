@@ -4,6 +4,7 @@
 #include "config/GlobalSettings.h"
 #include "config/ZephraSettings.h"
 #include "gui/browser/BrowserView.h"
+#include "gui/export/FormDialogDevice.h"
 #include "gui/shell/FormStart.h"
 #include "library/PlayListRecordPlaylist.h"
 
@@ -20,6 +21,12 @@ QUrl offlinePage(const QString &templateText)
 }
 
 } // namespace
+
+void TStartHooks::ShowDeviceDialog(TFormStart &form)
+{
+    TFormDialogDevice notice(&form);
+    notice.exec();
+}
 
 IServiceLink *TStartHooks::CreateServiceLink() { return new NullServiceLink; }
 

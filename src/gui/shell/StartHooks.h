@@ -47,7 +47,8 @@ public:
     // user cancelled an offered update.
     virtual bool CheckForUpdates(TFormStart &) { return true; }
     virtual void InstallEncoder(TFormStart &) { }
-    virtual void ShowDeviceDialog(TFormStart &) { }
+    // The sound-card notice of the first start; closes itself.
+    virtual void ShowDeviceDialog(TFormStart &form);
     virtual bool AskInstallEncoder(TFormStart &) { return false; }
     virtual void ShowSettingsDialog(TFormStart &) { }
     // Asked when the user stops a recording; true allows it.

@@ -3,10 +3,16 @@
 #include "config/PathHelpers.h"
 #include "config/SystemHelpers.h"
 #include "gui/base/AppFixture.h"
+#include "gui/export/FormDialogExportMP3.h"
+#include "gui/library/FormPlaylist.h"
+#include "gui/library/StringPlayList.h"
 #include "library/Mp3Fixture.h"
 #include "metadata/MPEGaudio.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -337,6 +343,32 @@ TEST_F(FormStartTest, LayoutTextsAndCaption)
     EXPECT_LE(form->width(), TFormStart::LeftColumnWidth + 10)
         << "compact view: the left column (or the minimum width)";
     EXPECT_EQ(form->CompactButton()->text(), "Detailansicht");
+}
+
+// The playlist manager's view exports through the export hub, opened with
+// the main window's clock off.
+TEST_F(FormStartTest, ThePlaylistViewExportsThroughTheHubWithTheTimerOff)
+{
+    wc::TStringPlayList &view = *form->findChild<wc::TFormPlaylist *>()->PlayListCtrl();
+    ASSERT_TRUE(view.ExportCommand);
+    EXPECT_TRUE(view.Action("ActionBtnExportAll")->isVisible());
+    form->Timer().start();
+    bool opened = false, timerOn = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *hub = qobject_cast<wc::TFormDialogExportMP3 *>(QApplication::activeModalWidget());
+        if (!hub || !hub->isVisible())
+            return;
+        poll.stop();
+        opened = true;
+        timerOn = form->Timer().isActive();
+        hub->reject();
+    });
+    poll.start(5);
+    view.ExportCommand(view, false); // the action waits for songs in the list
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(timerOn);
+    EXPECT_TRUE(form->Timer().isActive());
 }
 
 TEST_F(FormStartTest, ToggleButtonsChangeTheSettings)
