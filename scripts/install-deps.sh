@@ -16,6 +16,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream
   libmpdclient-dev mpd mtools dosfstools
   libebur128-dev
+  libburn-dev libisofs-dev xorriso genisoimage
 )
 
 SUDO=""

@@ -1,5 +1,6 @@
 #include "app/cli/CliCommands.h"
 
+#include "app/cli/BurnCommands.h"
 #include "app/cli/CatchCommand.h"
 #include "app/cli/CliSupport.h"
 #include "app/cli/ExportCommands.h"
@@ -49,6 +50,9 @@ constexpr const char *ProgramUsage
       "                             songs without a window, one line (or JSON object) per event\n"
       "  export PLAYLIST --to DIR [--split-mb N | --split-minutes N] [--m3u] [--plain]\n"
       "                             copies a list's songs into DIR/<list>, numbered, in parts if asked\n"
+      "  burn PLAYLIST --data|--audio [--drive ADDRESS] [--speed N] [--dummy]\n"
+      "                             burns a list as a data disc or an audio CD (ADDRESS may be\n"
+      "                             stdio:/path/image.iso); drives [ADDRESS...] lists writers and media\n"
       "  sync PLAYLIST... --device ROOT [--flat] [--numbers]\n"
       "                             keeps a player mounted at ROOT in step with the lists (DeVoL.dpl)\n"
       "  handover PLAYLIST [--album NAME] [--add]\n"
@@ -250,6 +254,10 @@ int Run(const QStringList &arguments)
         code = CatchCommand(rest);
     else if (command == QLatin1String("export"))
         code = ExportCommand(rest);
+    else if (command == QLatin1String("burn"))
+        code = BurnCommand(rest);
+    else if (command == QLatin1String("drives"))
+        code = DrivesCommand(rest);
     else if (command == QLatin1String("sync"))
         code = SyncCommand(rest);
     else if (command == QLatin1String("handover"))

@@ -18,8 +18,6 @@
 
 namespace wc::cli {
 
-namespace {
-
 // The settings, loaded once and only when a command needs them (message
 // texts, the playlist folder).
 TZephraSettings &Settings()
@@ -29,12 +27,6 @@ TZephraSettings &Settings()
         settings = std::make_unique<TZephraSettings>(SettingsEnvironment::fromSystem(FindProgramFolder(), {}));
     return *settings;
 }
-
-// A list given as a file, or by its name in the playlist folder.
-struct NamedList {
-    QString name;
-    QString file;
-};
 
 bool FindList(const QString &given, NamedList &list, QString &error)
 {
@@ -61,6 +53,8 @@ bool LoadList(const NamedList &named, TPlayList &list, const QString &command)
         Err() << command << ": " << TerminalSafe(named.file) << ": " << problem << '\n';
     return true;
 }
+
+namespace {
 
 // Progress as lines on stderr, in the member's language.
 ExportProgress StderrProgress(const QString &command)
