@@ -1,0 +1,3 @@
+begin
+  Writeln(1 +
+end.
