@@ -86,6 +86,7 @@ private:
     int newLocal(const ScriptType *type);
 
     // Statements (ScriptParserStatements.cpp)
+    StmtPtr newStatement(ScriptStmt::Kind kind) const; // at the current token
     StmtPtr statement();
     void statementList(std::vector<StmtPtr> &list, std::initializer_list<const char *> ends);
     StmtPtr compound();

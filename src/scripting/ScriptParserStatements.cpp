@@ -25,6 +25,14 @@ private:
 
 } // namespace
 
+ScriptParser::StmtPtr ScriptParser::newStatement(ScriptStmt::Kind kind) const
+{
+    auto stmt = std::make_unique<ScriptStmt>();
+    stmt->kind = kind;
+    stmt->pos = m_token.pos;
+    return stmt;
+}
+
 ScriptParser::StmtPtr ScriptParser::statement()
 {
     const Nesting nesting(m_nesting, MaxNesting, [this] { fail(QStringLiteral("nested too deeply"), m_token.pos); });
@@ -49,9 +57,7 @@ ScriptParser::StmtPtr ScriptParser::statement()
         if (word == u"exit" && !find(word))
             return exitStatement();
         if ((word == u"break" || word == u"continue") && !find(word)) {
-            auto stmt = std::make_unique<ScriptStmt>();
-            stmt->kind = word == u"break" ? ScriptStmt::Kind::Break : ScriptStmt::Kind::Continue;
-            stmt->pos = m_token.pos;
+            auto stmt = newStatement(word == u"break" ? ScriptStmt::Kind::Break : ScriptStmt::Kind::Continue);
             if (m_loops == 0)
                 fail(QStringLiteral("'%1' outside a loop").arg(m_token.text), m_token.pos);
             advance();
@@ -62,8 +68,7 @@ ScriptParser::StmtPtr ScriptParser::statement()
         if (!IsReserved(word))
             return simpleStatement();
     }
-    auto empty = std::make_unique<ScriptStmt>();
-    empty->pos = m_token.pos;
+    auto empty = newStatement(ScriptStmt::Kind::Empty);
     if (m_token.IsSymbol(u";") || m_token.IsWord(u"end") || m_token.IsWord(u"until") || m_token.IsWord(u"else")
         || m_token.IsWord(u"finally") || m_token.IsWord(u"except"))
         return empty;
@@ -86,9 +91,7 @@ void ScriptParser::statementList(std::vector<StmtPtr> &list, std::initializer_li
 
 ScriptParser::StmtPtr ScriptParser::compound()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::Block;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Block);
     expectWord(u"begin");
     statementList(stmt->body, {"end"});
     expectWord(u"end");
@@ -97,9 +100,7 @@ ScriptParser::StmtPtr ScriptParser::compound()
 
 ScriptParser::StmtPtr ScriptParser::ifStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::If;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::If);
     advance();
     stmt->cond = expression();
     expectWord(u"then");
@@ -111,9 +112,7 @@ ScriptParser::StmtPtr ScriptParser::ifStatement()
 
 ScriptParser::StmtPtr ScriptParser::whileStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::While;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::While);
     advance();
     stmt->cond = expression();
     expectWord(u"do");
@@ -125,9 +124,7 @@ ScriptParser::StmtPtr ScriptParser::whileStatement()
 
 ScriptParser::StmtPtr ScriptParser::repeatStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::Repeat;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Repeat);
     advance();
     ++m_loops;
     statementList(stmt->body, {"until"});
@@ -139,9 +136,7 @@ ScriptParser::StmtPtr ScriptParser::repeatStatement()
 
 ScriptParser::StmtPtr ScriptParser::forStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::For;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::For);
     advance();
     const ScriptPos pos = m_token.pos;
     stmt->target = designator();
@@ -175,9 +170,7 @@ void ScriptParser::caseLabels(ScriptStmt::CaseArm &arm)
 
 ScriptParser::StmtPtr ScriptParser::caseStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::Case;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Case);
     advance();
     stmt->value = expression();
     expectWord(u"of");
@@ -233,8 +226,7 @@ void ScriptParser::exceptionHandlers(ScriptStmt &stmt)
 
 ScriptParser::StmtPtr ScriptParser::tryStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Empty);
     advance();
     statementList(stmt->body, {"finally", "except"});
     if (acceptWord(u"finally")) {
@@ -254,9 +246,7 @@ ScriptParser::StmtPtr ScriptParser::tryStatement()
 
 ScriptParser::StmtPtr ScriptParser::raiseStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::Raise;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Raise);
     advance();
     if (!m_token.IsSymbol(u";") && !m_token.IsWord(u"end") && !m_token.IsWord(u"else"))
         stmt->value = expression();
@@ -265,9 +255,7 @@ ScriptParser::StmtPtr ScriptParser::raiseStatement()
 
 ScriptParser::StmtPtr ScriptParser::exitStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->kind = ScriptStmt::Kind::Exit;
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Exit);
     advance();
     if (acceptSymbol(u"(")) {
         if (!m_routine || m_routine->resultSlot < 0)
@@ -280,8 +268,7 @@ ScriptParser::StmtPtr ScriptParser::exitStatement()
 
 ScriptParser::StmtPtr ScriptParser::simpleStatement()
 {
-    auto stmt = std::make_unique<ScriptStmt>();
-    stmt->pos = m_token.pos;
+    auto stmt = newStatement(ScriptStmt::Kind::Empty);
     // The function's own name on the left of := is its result.
     if (m_routine && m_routine->resultSlot >= 0 && m_token.lower == m_routine->signature.name.toLower()
         && ahead().IsSymbol(u":=")) {
