@@ -224,8 +224,18 @@ ScriptToken ScriptLexer::symbol()
         advance();
         return token;
     }
+    // The message shows the whole character, never half of a surrogate
+    // pair, and a code for what would not show.
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && at(1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(c, at(1));
+        advance();
+    }
     advance();
-    return Bad(QStringLiteral("unexpected character '%1'").arg(c), token.pos);
+    const QString shown = QChar::isPrint(code) && !QChar::isSurrogate(code)
+        ? QStringLiteral("'%1'").arg(QString::fromUcs4(&code, 1))
+        : QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    return Bad(QStringLiteral("unexpected character %1").arg(shown), token.pos);
 }
 
 } // namespace wc

@@ -50,6 +50,8 @@ TEST(ScriptParser, MessagesNameLineAndColumn)
         {"begin\n  Writeln(1.5);\nend.", "[Error] line 2, column 11: only whole numbers are understood"},
         {"begin\n  Writeln(99999999999999999999);\nend.", "[Error] line 2, column 11: number too large"},
         {"begin\n  Writeln('a' ~ 'b');\nend.", "[Error] line 2, column 15: unexpected character '~'"},
+        {"begin\n  \xF0\x9F\x8E\xB5;\nend.", "[Error] line 2, column 3: unexpected character '\xF0\x9F\x8E\xB5'"},
+        {"begin\n  \x01;\nend.", "[Error] line 2, column 3: unexpected character U+0001"},
         {"procedure P; forward;\nbegin end.", "[Error] line 1, column 11: 'P' is declared forward but never defined"},
         {"begin\n  with Script do ResetParser;\nend.",
             "[Error] line 2, column 3: 'with' is not supported: name the "
