@@ -182,6 +182,9 @@ void TStringPlayList::BuildActions()
     MakeAction("ActionNormalise", QStringLiteral("Laustärke anpassen"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     MakeAction(
         "ActionResetNormalize", QStringLiteral("Laustärkeanpassung zurücksetzen"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    MakeAction("ActionAnalyseGain", QStringLiteral("Lautstärke messen"));
+    MakeAction("ActionReplayGainTrack", QStringLiteral("ReplayGain je Titel speichern"));
+    MakeAction("ActionReplayGainAlbum", QStringLiteral("ReplayGain als Album speichern"));
     MakeAction("ActionMarkAll", QStringLiteral("alle Titel markieren"), QKeySequence(Qt::CTRL | Qt::Key_M));
     MakeAction("ActionMarkChange", QStringLiteral("Markierung umkehren"), QKeySequence(Qt::CTRL | Qt::Key_U));
     QAction *hint = MakeAction("ShowHint", QStringLiteral("Info anzeigen"));
@@ -221,7 +224,10 @@ void TStringPlayList::BuildActions()
     connect(Action(QStringLiteral("ActionDeleteMP3")), &QAction::triggered, this, [this] { RemoveSongs(true); });
     connect(Action(QStringLiteral("ActionEmptyList")), &QAction::triggered, this, [this] { EmptyList(true); });
     connect(Action(QStringLiteral("ActionBtnEmptyList")), &QAction::triggered, this, [this] { EmptyList(true); });
-    for (const auto &[name, mode] : {std::pair {"ActionNormalise", 0}, std::pair {"ActionResetNormalize", 3}}) {
+    for (const auto &[name, mode] :
+        {std::pair {"ActionNormalise", GainNormalise}, std::pair {"ActionResetNormalize", GainReset},
+            std::pair {"ActionAnalyseGain", GainAnalyse}, std::pair {"ActionReplayGainTrack", GainReplayTrack},
+            std::pair {"ActionReplayGainAlbum", GainReplayAlbum}}) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, mode = mode] {
             if (NormaliseCommand)
                 NormaliseCommand(*this, mode);
@@ -292,6 +298,9 @@ void TStringPlayList::BuildMenu()
     m_popup->addSeparator();
     add(m_popup, "ActionNormalise");
     add(m_popup, "ActionResetNormalize");
+    add(m_popup, "ActionAnalyseGain");
+    add(m_popup, "ActionReplayGainTrack");
+    add(m_popup, "ActionReplayGainAlbum");
     m_popup->addSeparator();
     add(m_popup, "ActionMarkAll");
     add(m_popup, "ActionMarkChange");
@@ -411,6 +420,8 @@ void TStringPlayList::ApplySets()
     show("ActionEmptyList", Has(m_menuSet, mbEmptyList));
     show("ActionNormalise", Has(m_menuSet, mbNormalise) && gain);
     show("ActionResetNormalize", Has(m_menuSet, mbResetNormalize) && gain);
+    for (const char *name : {"ActionAnalyseGain", "ActionReplayGainTrack", "ActionReplayGainAlbum"})
+        show(name, Has(m_menuSet, mbNormalise) && gain);
     show("ActionMarkAll", Has(m_menuSet, mbMark));
     show("ActionMarkChange", Has(m_menuSet, mbMark));
     show("ShowHint", Has(m_menuSet, mbShowHint));
@@ -498,7 +509,9 @@ void TStringPlayList::UpdateActions()
     enable("ActionEmptyList", focused && notEmpty);
     enable("ActionBtnEmptyList", notEmpty);
     enable("ActionNormalise", focused && notEmpty);
-    enable("ActionResetNormalize", focused && notEmpty);
+    for (const char *name :
+        {"ActionResetNormalize", "ActionAnalyseGain", "ActionReplayGainTrack", "ActionReplayGainAlbum"})
+        enable(name, focused && notEmpty);
     enable("ActionBtnCutter", OneSelected());
     enable("ActionCutter", focused && OneSelected());
     enable("ActionBtnExportAll", notEmpty);

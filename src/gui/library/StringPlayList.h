@@ -148,7 +148,10 @@ public:
     // command of its own.
     std::function<void(TStringPlayList &)> EditTagsCommand;
     std::function<void(TStringPlayList &)> PreviewCommand;
-    std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // 0 normalise, 3 reset
+    std::function<void(TStringPlayList &, int mode)> NormaliseCommand; // one of the Gain modes below
+    // Modes of NormaliseCommand: evening out the loudness and taking it
+    // back, and beyond them measuring it and writing ReplayGain figures.
+    static constexpr int GainNormalise = 0, GainReset = 3, GainAnalyse = 4, GainReplayTrack = 5, GainReplayAlbum = 6;
     std::function<void(TStringPlayList &, bool selectedOnly)> ExportCommand;
 
     // Events for the owner.

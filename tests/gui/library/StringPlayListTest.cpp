@@ -220,7 +220,8 @@ TEST_F(StringPlayListTest, OwnersChooseTheCommandsAndUnbuiltOnesAreNotOffered)
     view.SetButtonSet(TFormPlaylist::ViewButtonSet);
     for (const char *name : {"ActionRemoveMP3", "ActionDeleteMP3", "ActionMarkAll", "ActionMarkChange", "ShowHint"})
         EXPECT_TRUE(view.Action(name)->isVisible()) << name;
-    for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise"})
+    for (const char *name : {"ActionEditMP3", "ActionPlayMP3", "ActionEmptyList", "ActionNormalise",
+             "ActionResetNormalize", "ActionAnalyseGain", "ActionReplayGainTrack", "ActionReplayGainAlbum"})
         EXPECT_FALSE(view.Action(name)->isVisible()) << name;
     EXPECT_FALSE(view.findChild<QToolButton *>("ButtonMP3Tag")->isHidden()) << "tags are edited in the tag editor";
     EXPECT_FALSE(view.findChild<QToolButton *>("ButtonPlayer")->isHidden()) << "the preview player is built in";
