@@ -7,6 +7,7 @@
 #include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/export/ExportCommand.h"
+#include "gui/gain/GainCommand.h"
 #include "gui/library/FormMyMusic.h"
 #include "gui/library/FormPlaylist.h"
 #include "gui/library/StringPlayList.h"
@@ -352,6 +353,11 @@ void TFormStart::DockLibraryPages()
         TimerPause pause(*this);
         ExportFromView(songs, selectedOnly);
     };
+    view->NormaliseCommand = [this](TStringPlayList &songs, int mode) {
+        TimerPause pause(*this);
+        GainFromView(songs, mode);
+    };
+    view->SetMenuSet(view->MenuSet());     // offers the loudness commands now they are set
     view->SetButtonSet(view->ButtonSet()); // offers the command now it is set
     ShowRecordPlaylist(true);
     m_tabs->setCurrentIndex(0);

@@ -371,6 +371,42 @@ TEST_F(FormStartTest, ThePlaylistViewExportsThroughTheHubWithTheTimerOff)
     EXPECT_TRUE(form->Timer().isActive());
 }
 
+// The view's loudness commands are offered; mp3gain (found in PATH, here a
+// stand-in) runs with the main window's clock off.
+TEST_F(FormStartTest, ThePlaylistViewEvensOutLoudnessWithTheTimerOff)
+{
+    wc::TStringPlayList &view = *form->findChild<wc::TFormPlaylist *>()->PlayListCtrl();
+    ASSERT_TRUE(view.NormaliseCommand);
+    for (const char *name : {"ActionNormalise", "ActionResetNormalize", "ActionAnalyseGain", "ActionReplayGainTrack",
+             "ActionReplayGainAlbum"})
+        EXPECT_TRUE(view.Action(name)->isVisible()) << name;
+
+    const QString tool = file("tools/mp3gain");
+    writeFile(tool, "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\nsleep 0.2\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(file("tools")) + ':' + path);
+    const QString song = wc::test::WriteMp3(file("music/Band - Song.MP3"), 10);
+    writeFile(file("gain.m3u"), song.toUtf8() + "\r\n");
+    view.LoadList(file("gain.m3u"));
+    form->Timer().start();
+    bool timerOn = false, waitShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!wc::MessageWnd().TopWindow())
+            return;
+        waitShown = true;
+        timerOn = timerOn || form->Timer().isActive();
+    });
+    poll.start(5);
+    view.NormaliseCommand(view, wc::TStringPlayList::GainAnalyse);
+    qputenv("PATH", path);
+    EXPECT_TRUE(QFile::exists(file("tools/ran")));
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(timerOn);
+    EXPECT_TRUE(form->Timer().isActive());
+}
+
 TEST_F(FormStartTest, ToggleButtonsChangeTheSettings)
 {
     form->AutoRecordButton()->click();
