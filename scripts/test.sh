@@ -11,7 +11,9 @@ build_dir=build
 options=()
 case "${WC_SANITIZE:-}" in
   thread)  build_dir=build-tsan; options+=(-DWC_SANITIZE_THREAD=ON)
-           export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" ;;
+           # Tests start the programs (and the programs lame) from threaded
+           # processes; the child only execs, which the checker cannot tell.
+           export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp die_after_fork=0 ${TSAN_OPTIONS:-}" ;;
   address) build_dir=build-asan; options+=(-DWC_SANITIZE_ADDRESS=ON) ;;
   "") ;;
   *) echo "WC_SANITIZE must be thread or address" >&2; exit 2 ;;

@@ -506,15 +506,19 @@ TEST(WindowProgram, FilesLeftoversAtTheStartAndEndsOnSigterm)
     window.setProcessEnvironment(env);
     window.start(program, {});
     ASSERT_TRUE(window.waitForStarted());
+    // The file gets its name first, then the playlist is saved.
+    const auto listed = [&dir] {
+        const QStringList lists = QDir(dir.path()).entryList({"*.M3U"});
+        return lists.size() == 1
+            && wc::test::TempDir::read(dir.file(lists.first())).contains("Abba - Waterloo (partial).MP3");
+    };
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(partial) && waited.elapsed() < 20000)
+    while (!(QFile::exists(partial) && listed()) && waited.elapsed() < 20000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(partial)) << window.readAllStandardError().toStdString();
     EXPECT_FALSE(QFile::exists(leftover));
-    const QStringList lists = QDir(dir.path()).entryList({"*.M3U"});
-    ASSERT_EQ(lists.size(), 1);
-    EXPECT_TRUE(wc::test::TempDir::read(dir.file(lists.first())).contains("Abba - Waterloo (partial).MP3"));
+    EXPECT_TRUE(listed()) << "the day's playlist names the filed recording";
 
     ::kill(pid_t(window.processId()), SIGTERM);
     ASSERT_TRUE(window.waitForFinished(20000)) << "ended without a question";
