@@ -36,6 +36,9 @@
 # build-fuzz/logs/<target>.log. Exits 1 when any target found a crash, a
 # leak, a timeout or ran out of memory.
 set -euo pipefail
+# Read whole before it runs: bash reads a script as it goes, and a run of
+# hours would otherwise take up the lines of a script edited meanwhile.
+{
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-10}
@@ -203,3 +206,4 @@ echo
 echo "== summary"
 printf '%s\n' "${summary[@]}"
 exit "$found"
+}
