@@ -138,10 +138,21 @@ for target in "${targets[@]}"; do
   else
     args+=(-max_total_time="$seconds")
   fi
-  dirs=("$work")
-  if [ -d "tests/fuzz/regressions/$target" ]; then
-    dirs+=("tests/fuzz/regressions/$target") # read, never written: new inputs go to the first folder
+  # The saved findings are tried once each first, apart from the corpus: as
+  # seeds, a long reproducer would set the length the run starts from.
+  regressions=tests/fuzz/regressions/$target
+  if [ -n "$(ls -A "$regressions" 2>/dev/null)" ]; then
+    replay=0
+    "$build/fuzz/$target" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 "$regressions"/* \
+      >"$log.regressions" 2>&1 || replay=$?
+    if [ "$replay" -ne 0 ]; then
+      found=1
+      summary+=("$(printf '%-22s a saved finding fails again, see %s; not run' "$target" "$log.regressions")")
+      echo "${summary[-1]}"
+      continue
+    fi
   fi
+  dirs=("$work")
 
   echo "== $target: ${args[*]} ${dirs[*]}"
   artifacts_before=$(count_files "$findings")
