@@ -129,6 +129,8 @@ void TZephraSettings::ReadApplicationKeys()
     m_maxSongMinutes = qMax(1, ini.readInteger(kRecorder, QStringLiteral("MaxSongMinutes"), 15));
     m_cutSearchSeconds = qBound(0, ini.readInteger(kRecorder, QStringLiteral("CutSearchSeconds"), 6), 30);
     m_openTimeout = qBound(1, ini.readInteger(kRecorder, QStringLiteral("OpenTimeout"), 15), 300);
+    m_scriptTimeLimit
+        = qBound(0, ini.readInteger(QStringLiteral("WWW-UPDATE"), QStringLiteral("ScriptTimeLimit"), 60), 3600);
     m_netBuffer = ini.readInteger(kRecorder, QStringLiteral("NetBuffer"), 5000);
     m_autoLogin = ini.readBool(kLogin, QStringLiteral("AutoLogin"), false);
     m_loginName = ini.readString(kLogin, QStringLiteral("Name"), QString());
@@ -395,6 +397,7 @@ QList<QPair<QString, QVariant>> TZephraSettings::AllSettings() const
         {QStringLiteral("MaxSongMinutes"), m_maxSongMinutes},
         {QStringLiteral("CutSearchSeconds"), m_cutSearchSeconds},
         {QStringLiteral("OpenTimeout"), m_openTimeout},
+        {QStringLiteral("ScriptTimeLimit"), m_scriptTimeLimit},
         {QStringLiteral("NetBuffer"), m_netBuffer},
         {QStringLiteral("AutoLogin"), m_autoLogin},
         {QStringLiteral("LoginName"), m_loginName},

@@ -60,6 +60,8 @@ public:
     // Seconds a station may take to open as a whole (redirects, headers,
     // finding the audio) before it is given up.
     int OpenTimeout() const { return m_openTimeout; }
+    // Seconds an update script may run before it is stopped (0: no limit).
+    int ScriptTimeLimit() const { return m_scriptTimeLimit; }
     int NetBuffer() const { return m_netBuffer; }
     bool AutoLogin() const { return m_autoLogin; }
     const QString &LoginName() const { return m_loginName; }
@@ -214,6 +216,7 @@ private:
     int m_maxSongMinutes = 15;
     int m_cutSearchSeconds = 6;
     int m_openTimeout = 15;
+    int m_scriptTimeLimit = 60;
     int m_netBuffer = 5000;
     bool m_autoLogin = false;
     QString m_loginName, m_loginPassword;

@@ -2,6 +2,8 @@
 
 #include "DemoPages.h"
 #include "DemoState.h"
+#include "DemoUpdates.h"
+#include "Mp3Encoder.h"
 #include "StationStream.h"
 
 #include <QRegularExpression>
@@ -32,6 +34,28 @@ HttpResponse SignIn(const HttpRequest &request, DemoState &state)
     HttpResponse response = Html(pages::SignedIn(state.Config().memberName));
     response.headers.append({"Set-Cookie", kSessionCookie + '=' + session + "; Path=/; HttpOnly"});
     return response;
+}
+
+HttpResponse Binary(const QByteArray &body)
+{
+    return body.isEmpty() ? HttpResponse::Text(404, "not here\r\n") : HttpResponse {200, "application/zip", {}, body};
+}
+
+HttpResponse UpdateFile(const QString &name, const DemoState &state)
+{
+    if (name == u"Download-Scripts2.TXT")
+        return HttpResponse::Text(200, updates::ScriptList(state.BaseUrl()));
+    if (name == u"Finder.pas")
+        return HttpResponse::Text(200, updates::FinderScript(state.BaseUrl(), state.Config().systemLame));
+    if (name == u"latest.txt")
+        return HttpResponse::Text(200, updates::Latest(state.Config().offerUpdate));
+    if (name == u"cutter.html")
+        return Html(updates::CutterPage());
+    if (name == u"lame.zip")
+        return Binary(updates::ProgramArchive(FindEncoder(state.Config().encoderProgram), QStringLiteral("lame")));
+    if (name == u"demo-update.zip" && state.Config().offerUpdate)
+        return Binary(updates::UpdateArchive());
+    return HttpResponse::Text(404, pages::NotFound(updates::Folder + name));
 }
 
 HttpResponse RadioList(const HttpRequest &request, DemoState &state)
@@ -184,6 +208,8 @@ HttpResponse DemoConnection::Answer(const HttpRequest &request, DemoState &state
         return Html(pages::Faq(pages::ParseLanguage(request.Query(QStringLiteral("l")))));
     if (path.startsWith(kWebPages))
         return WebPage(request, state);
+    if (path.startsWith(updates::Folder))
+        return UpdateFile(path.mid(updates::Folder.size()), state);
     return HttpResponse::Text(404, pages::NotFound(path));
 }
 

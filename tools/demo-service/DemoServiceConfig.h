@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace wc::demo {
 
@@ -41,6 +42,11 @@ struct DemoServiceConfig {
 
     // The MP3 encoder; looked up on PATH unless it contains a '/'.
     QString encoderProgram = QStringLiteral("lame");
+    // The update server offers the demo update (else it finds none).
+    bool offerUpdate = false;
+    // Where the encoder script looks for the system's lame before it offers
+    // the zipped one.
+    QStringList systemLame = {QStringLiteral("/usr/bin/lame"), QStringLiteral("/usr/local/bin/lame")};
 
     // Failure knobs.
     int responseDelayMs = 0; // held back before every answer except station streams
