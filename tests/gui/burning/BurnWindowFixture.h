@@ -1,0 +1,114 @@
+#pragma once
+
+#include "burning/FakeBurner.h"
+#include "export/ExportFixture.h"
+#include "gui/base/AppFixture.h"
+#include "gui/base/QSMsg.h"
+#include "gui/burning/FormDialogBurn_Global.h"
+#include "library/PlayList.h"
+#include "support/Wait.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace wc::test {
+
+// Burn windows in English over a fake burner: one writer /dev/sr0 with
+// every capability, an empty CD-R, four write speeds; each test changes
+// what it needs through `configure` before the dialog is made. The burner
+// the dialog's component runs on is reachable while it lives (Burner()).
+class BurnWindowTest : public AppTest, protected ExportFixture {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        settings().SetLanguage(1);
+    }
+
+    TBurningSDK::BurnerFactory Factory()
+    {
+        return [this] {
+            auto burner = std::make_unique<FakeBurner>(log);
+            burner->drives = {FakeDrive(QStringLiteral("/dev/sr0"))};
+            burner->medium = BlankCd();
+            burner->writeSpeeds = {7056, 5645, 4234, 1764};
+            burner->readSpeeds = {8467, 7056, 4234};
+            if (configure)
+                configure(*burner);
+            m_burner = burner.get();
+            return burner;
+        };
+    }
+    FakeBurner *Burner() const { return m_burner; }
+
+    // Songs "Artist - Title" of `seconds` each whose list entries claim
+    // `minutes` each, so discs fill without hours of audio.
+    void Songs(const QStringList &names, double minutes = 3, double seconds = 1)
+    {
+        songs.AllowDuplicatePaths = songs.AllowDuplicateTitles = true;
+        for (const QString &name : names) {
+            songs.AddFile(Song(name, seconds));
+            songs.SelectEntry(songs.Count() - 1);
+            songs.SetDuration(SecondsToDays(minutes * 60));
+        }
+    }
+
+    // Shows the dialog and waits until the writers are listed and the
+    // first one is read (a wait for its disc must be answered by a
+    // CancelWhen made before).
+    static bool Open(TFormDialogBurn_Global &dialog)
+    {
+        dialog.show();
+        return WaitUntil([&] { return dialog.ComboBoxBurnDevices()->count() > 0; });
+    }
+    static QString Msg(const char *key) { return Settings().Text(QString::fromLatin1(key)); }
+    static QStringList Lines(const QComboBox *box)
+    {
+        QStringList lines;
+        for (int i = 0; i < box->count(); ++i)
+            lines << box->itemText(i);
+        return lines;
+    }
+    // Presses the wait window's cancel button (the question answered yes)
+    // once pressWhen() holds; runs in any event loop, the dialog's waits
+    // among them, until the object goes.
+    class CancelWhen {
+    public:
+        explicit CancelWhen(std::function<bool()> pressWhen)
+        {
+            QObject::connect(&m_timer, &QTimer::timeout, [this, pressWhen] {
+                QDialog *wait = MessageWnd().TopWindow();
+                auto *cancel = wait ? wait->findChild<QPushButton *>(QStringLiteral("ButtonCancel")) : nullptr;
+                if (cancel && cancel->isVisible() && !m_pressed && pressWhen()) {
+                    m_pressed = true;
+                    cancel->click();
+                }
+            });
+            m_timer.start(5);
+        }
+        bool Pressed() const { return m_pressed; }
+
+    private:
+        QTimer m_timer;
+        bool m_pressed = false;
+    };
+
+    std::shared_ptr<FakeBurnerLog> log = std::make_shared<FakeBurnerLog>();
+    std::function<void(FakeBurner &)> configure;
+    TPlayList songs;
+
+private:
+    FakeBurner *m_burner = nullptr;
+};
+
+} // namespace wc::test
