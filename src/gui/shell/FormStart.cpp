@@ -6,7 +6,9 @@
 #include "gui/base/AppArt.h"
 #include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
+#include "gui/burning/BurnCommand.h"
 #include "gui/export/ExportCommand.h"
+#include "gui/export/FormDialogExportMP3.h"
 #include "gui/gain/GainCommand.h"
 #include "gui/library/FormMyMusic.h"
 #include "gui/library/FormPlaylist.h"
@@ -351,7 +353,11 @@ void TFormStart::DockLibraryPages()
     TStringPlayList *view = m_playlistManager->PlayListCtrl();
     view->ExportCommand = [this](TStringPlayList &songs, bool selectedOnly) {
         TimerPause pause(*this);
-        ExportFromView(songs, selectedOnly);
+        ExportFromView(songs, selectedOnly, [](TFormDialogExportMP3 &hub) {
+            hub.BurnCommand = [](TFormDialogExportMP3 &from, bool dataDisc) {
+                BurnPlaylist(&from, *from.Playlist(), from.ListName(), dataDisc);
+            };
+        });
     };
     view->NormaliseCommand = [this](TStringPlayList &songs, int mode) {
         TimerPause pause(*this);
