@@ -32,7 +32,7 @@ QChar MarkOf(const QString &text)
 
 } // namespace
 
-void AssignMnemonics(QWidget *window)
+void AssignMnemonics(QWidget *window, const QSet<QChar> &reserved)
 {
     QList<QWidget *> controls;
     for (QWidget *child : window->findChildren<QWidget *>()) {
@@ -56,7 +56,7 @@ void AssignMnemonics(QWidget *window)
         else
             static_cast<QLabel *>(control)->setText(text);
     };
-    QSet<QChar> taken;
+    QSet<QChar> taken = reserved;
     for (QWidget *control : std::as_const(controls)) {
         if (const QChar mark = MarkOf(textOf(control)); !mark.isNull())
             taken.insert(mark);

@@ -5,6 +5,8 @@
 #include "config/ZephraSettings.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/export/FormDialogDevice.h"
+#include "gui/settings/FormDialogLame.h"
+#include "gui/settings/FormDialogSettings.h"
 #include "gui/shell/FormStart.h"
 #include "library/PlayListRecordPlaylist.h"
 
@@ -26,6 +28,18 @@ void TStartHooks::ShowDeviceDialog(TFormStart &form)
 {
     TFormDialogDevice notice(&form);
     notice.exec();
+}
+
+bool TStartHooks::AskInstallEncoder(TFormStart &form)
+{
+    TFormDialogLame question(&form);
+    return (RunDialog ? RunDialog(question) : question.exec()) == QDialog::Accepted;
+}
+
+void TStartHooks::ShowSettingsDialog(TFormStart &form)
+{
+    TFormDialogSettings dialog(&form);
+    RunDialog ? RunDialog(dialog) : dialog.exec();
 }
 
 IServiceLink *TStartHooks::CreateServiceLink() { return new NullServiceLink; }

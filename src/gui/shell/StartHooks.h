@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 namespace wc {
@@ -14,11 +17,16 @@ class TFormStart;
 // The windows of other capabilities that the main window opens or docks:
 // the service's dialogs and pages, the recorder panel, the updater and the
 // first-run dialogs, and the backends the main window's catcher runs on.
-// Each default does nothing (or the offline thing), so the main window runs
-// on its own. All calls come on the user-interface thread.
+// Each default does nothing, does the offline thing or shows the window
+// itself, so the main window runs on its own. All calls come on the
+// user-interface thread.
 class TStartHooks {
 public:
     virtual ~TStartHooks() = default;
+
+    // How the settings dialog and the encoder question are shown (tests
+    // answer them instead): the result of the modal run.
+    std::function<int(QDialog &)> RunDialog;
 
     // Backends of the catcher. The defaults: a service out of reach, the
     // playlist model.
@@ -49,8 +57,9 @@ public:
     virtual void InstallEncoder(TFormStart &) { }
     // The sound-card notice of the first start; closes itself.
     virtual void ShowDeviceDialog(TFormStart &form);
-    virtual bool AskInstallEncoder(TFormStart &) { return false; }
-    virtual void ShowSettingsDialog(TFormStart &) { }
+    // The encoder question; true when the member lets it be installed.
+    virtual bool AskInstallEncoder(TFormStart &form);
+    virtual void ShowSettingsDialog(TFormStart &form);
     // Asked when the user stops a recording; true allows it.
     virtual bool ShowCancelRecordingDialog(TFormStart &) { return true; }
 };

@@ -83,6 +83,8 @@ public:
         : link(std::make_shared<wc::test::FakeServiceLink::State>())
         , calls(link->calls)
     {
+        // The encoder question of an online start is declined unseen.
+        RunDialog = [](QDialog &) { return int(QDialog::Rejected); };
     }
 
     wc::IServiceLink *CreateServiceLink() override { return new wc::test::FakeServiceLink(link); }
