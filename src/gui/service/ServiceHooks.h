@@ -12,6 +12,7 @@
 namespace wc {
 
 class TFormBrowserDialogError;
+class TFormDialogDownloadFinder;
 class TFormDialogLogin;
 class TFormDialogWelcome;
 
@@ -33,6 +34,8 @@ public:
     std::function<int(TFormBrowserDialogError &)> RunServicePage;
     std::function<int(TFormDialogWelcome &)> RunWelcome;
     std::function<int(QDialog &)> RunCancelRecordingDialog;
+    // The update offer (download finder), shown modally.
+    std::function<int(TFormDialogDownloadFinder &)> RunDownloadFinder;
     // Opens a member page or the FAQ in the desktop browser.
     std::function<void(const QUrl &)> OpenInBrowser;
 
@@ -48,6 +51,10 @@ public:
     void TranslateRecorderFrame(TFormStart &form) override;
     void FinishRecorderFrame(TFormStart &form) override;
     bool ShowCancelRecordingDialog(TFormStart &form) override;
+    // The service's scripts look for an update (offered until the member
+    // declines or none is left) and install the encoder.
+    bool CheckForUpdates(TFormStart &form) override;
+    void InstallEncoder(TFormStart &form) override;
 
     void ShowSignInFailurePage();
 
