@@ -65,11 +65,11 @@ declare -A max_len=(
   [id3v2_fuzz]=16384 [mpeg_fuzz]=12288 [mpeg_cut_fuzz]=8192 [playlist_fuzz]=4096
   [asx_fuzz]=8192 [station_playlist_fuzz]=8192 [html_fuzz]=4096 [ini_fuzz]=4096
   [icy_fuzz]=4096 [http_stream_fuzz]=16384 [http_stream_socket_fuzz]=16384 [demo_request_fuzz]=1024
-  [device_info_fuzz]=4096 [mp3gain_output_fuzz]=4096 [script_fuzz]=4096
+  [device_info_fuzz]=4096 [mp3gain_output_fuzz]=4096 [script_fuzz]=4096 [update_lists_fuzz]=2048
 )
 all=(id3v2_fuzz mpeg_fuzz mpeg_cut_fuzz playlist_fuzz asx_fuzz station_playlist_fuzz html_fuzz ini_fuzz
   icy_fuzz http_stream_fuzz http_stream_socket_fuzz demo_request_fuzz device_info_fuzz mp3gain_output_fuzz
-  script_fuzz)
+  script_fuzz update_lists_fuzz)
 if [ ${#targets[@]} -eq 0 ]; then
   targets=("${all[@]}")
 fi
