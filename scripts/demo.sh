@@ -26,6 +26,8 @@ demo_dir=build/bin/Demo
 # A fresh demo: the service starts with its wishes open again, so the
 # recordings of an earlier run would only make it skip the stations.
 rm -rf "$demo_dir/Music" "$demo_dir/Playlists"
+# The update check notes installed updates here; it must exist to be written.
+mkdir -p "$demo_dir" && touch "$demo_dir/Update.Log"
 
 build/bin/wavecatchery-demo-service --port "$port" --lead 8 --song 40 &
 service=$!

@@ -79,6 +79,7 @@ int main(int argc, char **argv)
             QStringLiteral("S")},
         {QStringLiteral("member"), QStringLiteral("Member name (default demo)."), QStringLiteral("NAME")},
         {QStringLiteral("password"), QStringLiteral("Password (default catcher)."), QStringLiteral("PW")},
+        {QStringLiteral("offer-update"), QStringLiteral("The update server offers a demo update.")},
         {QStringLiteral("verbose"), QStringLiteral("Log every request.")},
     });
     parser.process(app);
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("password")))
         config.password = parser.value(QStringLiteral("password"));
     config.logRequests = parser.isSet(QStringLiteral("verbose"));
+    config.offerUpdate = parser.isSet(QStringLiteral("offer-update"));
 
     if (!QuitOnSignals(app)) {
         std::fprintf(stderr, "wavecatchery-demo-service: cannot install signal handlers\n");
