@@ -20,6 +20,14 @@ constexpr const char *kUpdate = "Wavecatchery.FM demo update 1";
 
 class DownloadFinderWindow : public ServiceFlow {
 protected:
+    void prepareProgramDir() override
+    {
+        ServiceFlow::prepareProgramDir();
+        QFile ini(programDir() + "Wavecatchery.Ini");
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("[WWW-UPDATE]\nScriptTimeLimit=1\n");
+    }
+
     void SetUp() override
     {
         ServiceFlow::SetUp();
@@ -111,6 +119,33 @@ TEST_F(DownloadFinderWindow, TheEncoderIsInstalledIntoTheProgramFolder)
     EXPECT_TRUE(Settings().LameExists());
     EXPECT_EQ(Settings().LameProgram(), programDir() + QStringLiteral("lame"));
     EXPECT_TRUE(QFileInfo(programDir() + QStringLiteral("lame")).isExecutable());
+}
+
+TEST_F(DownloadFinderWindow, AScriptIsStoppedAfterTheTimeLimitTheSettingsName)
+{
+    EXPECT_EQ(Settings().ScriptTimeLimit(), 1);
+    QDir().mkpath(file("local"));
+    QFile script(file("local/Loop.pas"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("var I: Integer;\nbegin\n  while True do I := I + 1;\nend.\n");
+    script.close();
+    QFile list(file("local/Download-Scripts2.TXT"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(file("local/Loop.pas").toUtf8() + "\r\n");
+    list.close();
+    Settings().SetUpdateServerUrl(file("local") + QLatin1Char('/'));
+
+    TFormDialogDownloadFinder dialog(form.get());
+    dialog.DownloadName() = QStringLiteral("UPDATECHECK");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(dialog.Search());
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_FALSE(dialog.HasResult());
+    // A local source shows its protocol, and the protocol tells why.
+    EXPECT_FALSE(dialog.Protocol()->isHidden());
+    EXPECT_TRUE(dialog.Protocol()->toPlainText().contains(QStringLiteral("time limit of 1 s")))
+        << dialog.Protocol()->toPlainText().toStdString();
 }
 
 } // namespace wc::test
