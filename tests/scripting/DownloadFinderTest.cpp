@@ -46,6 +46,17 @@ protected:
     }
     QString Path(const char *name) const { return root.filePath(QString::fromLatin1(name)); }
 
+    // The demo service's update server, offering its demo update or not.
+    std::unique_ptr<demo::DemoService> StartService(bool offerUpdate)
+    {
+        demo::DemoServiceConfig config;
+        config.offerUpdate = offerUpdate;
+        config.systemLame = {Path("nowhere") + QStringLiteral("/lame")};
+        auto service = std::make_unique<demo::DemoService>(config);
+        EXPECT_TRUE(service->Start()) << service->ErrorString().toStdString();
+        return service;
+    }
+
     DownloadFinderPlace Place(const QString &serverBase, int timeLimitMs = 20000) const
     {
         DownloadFinderPlace place;
@@ -85,14 +96,11 @@ QString Notifying(const QString &body)
 
 TEST_F(DownloadFinderTest, TheEncoderIsInstalledFromTheServicesArchiveWhenTheSystemHasNone)
 {
-    demo::DemoServiceConfig config;
-    config.systemLame = {Path("nowhere") + QStringLiteral("/lame")};
-    demo::DemoService service(config);
-    ASSERT_TRUE(service.Start()) << service.ErrorString().toStdString();
+    const auto service = StartService(false);
     const QString systemLame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     ASSERT_FALSE(systemLame.isEmpty()) << "lame is installed by the install script";
 
-    DownloadFinder finder(Place(service.BaseUrl() + QStringLiteral("/update/")));
+    DownloadFinder finder(Place(service->BaseUrl() + QStringLiteral("/update/")));
     ASSERT_EQ(finder.ScriptList().size(), 1);
     ASSERT_FALSE(finder.Script().isEmpty());
     finder.DownloadName = QStringLiteral("Lame");
@@ -133,14 +141,11 @@ TEST_F(DownloadFinderTest, TheSystemsEncoderIsFoundAndNothingIsOffered)
 
 TEST_F(DownloadFinderTest, AnUpdateIsOfferedInstalledAndLoggedThenNoLongerOffered)
 {
-    demo::DemoServiceConfig config;
-    config.offerUpdate = true;
-    demo::DemoService service(config);
-    ASSERT_TRUE(service.Start());
+    const auto service = StartService(true);
     const QString log = Path("work") + QStringLiteral("/Update.Log");
     ASSERT_TRUE(Write(log, "Wavecatchery.FM 0.9\r\n"));
 
-    DownloadFinder finder(Place(service.BaseUrl() + QStringLiteral("/update/")));
+    DownloadFinder finder(Place(service->BaseUrl() + QStringLiteral("/update/")));
     QStringList asked;
     finder.View.Confirm = [&asked](const QString &text) {
         asked.append(text);
@@ -164,11 +169,8 @@ TEST_F(DownloadFinderTest, AnUpdateIsOfferedInstalledAndLoggedThenNoLongerOffere
 
 TEST_F(DownloadFinderTest, DecliningTheQuestionInstallsNothing)
 {
-    demo::DemoServiceConfig config;
-    config.offerUpdate = true;
-    demo::DemoService service(config);
-    ASSERT_TRUE(service.Start());
-    DownloadFinder finder(Place(service.BaseUrl() + QStringLiteral("/update/")));
+    const auto service = StartService(true);
+    DownloadFinder finder(Place(service->BaseUrl() + QStringLiteral("/update/")));
     bool finished = false;
     finder.View.Confirm = [](const QString &) { return false; };
     finder.View.Finished = [&finished] { finished = true; };
@@ -220,14 +222,11 @@ TEST_F(DownloadFinderTest, NotificationsSetTheFindingsAndOnlyJMeansYes)
 
 TEST_F(DownloadFinderTest, MarkedEntriesAreHandedToTheUpdatesProgramAsArguments)
 {
-    demo::DemoServiceConfig config;
-    config.offerUpdate = true;
-    demo::DemoService service(config);
-    ASSERT_TRUE(service.Start());
+    const auto service = StartService(true);
     const QString program = Path("app") + QStringLiteral("/record-args");
     ASSERT_TRUE(Write(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n"));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString zip = service.BaseUrl() + QStringLiteral("/update/demo-update.zip");
+    const QString zip = service->BaseUrl() + QStringLiteral("/update/demo-update.zip");
     DownloadFinder finder(Place(LocalSource(Notifying(QStringLiteral(
         "Tell(1, 'Update 2'); Tell(2, '%1'); Tell(6, 'J'); Tell(7, '{Temp}u');\n"
         "Tell(8, '*{Zip}Update-Notes.txt -> {App}Notes.txt'); Tell(8, '{Zip}Update-Notes.txt -> {App}Copied.txt');\n"
@@ -274,13 +273,10 @@ TEST_F(DownloadFinderTest, WithoutAScriptListNothingIsSearched)
 
 TEST_F(DownloadFinderTest, AFailedUpdateLeavesTheInstalledFilesAsTheyWere)
 {
-    demo::DemoServiceConfig config;
-    config.offerUpdate = true;
-    demo::DemoService service(config);
-    ASSERT_TRUE(service.Start());
+    const auto service = StartService(true);
     ASSERT_TRUE(Write(Path("app") + QStringLiteral("/Update-Notes.txt"), "installed"));
     ASSERT_TRUE(Write(Path("app") + QStringLiteral("/Second.txt"), "second"));
-    const QString zip = service.BaseUrl() + QStringLiteral("/update/demo-update.zip");
+    const QString zip = service->BaseUrl() + QStringLiteral("/update/demo-update.zip");
     DownloadFinder finder(Place(
         LocalSource(Notifying(QStringLiteral("Tell(1, 'Update 3'); Tell(2, '%1'); Tell(6, 'J'); Tell(7, '{Temp}u');\n"
                                              "Tell(8, '{Zip}Update-Notes.txt -> {App}Update-Notes.txt');\n"

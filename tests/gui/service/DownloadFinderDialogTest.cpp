@@ -80,29 +80,30 @@ TEST_F(DownloadFinderWindow, SearchesWhenShownAndInstallsByItsLink)
 
 TEST_F(DownloadFinderWindow, TheUpdateCheckOffersUntilNoneIsLeft)
 {
-    int shown = 0;
-    hooks->RunDownloadFinder = [&shown](TFormDialogDownloadFinder &dialog) {
-        ++shown;
-        emit dialog.LabelLink1()->linkActivated(QStringLiteral("#"));
-        return dialog.result();
-    };
-    EXPECT_TRUE(hooks->CheckForUpdates(*form));
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(updateLog(), QByteArray(kUpdate) + "\r\n");
-}
-
-TEST_F(DownloadFinderWindow, AnUpdateOfferedAgainRightAfterItsInstallationIsNotShownAgain)
-{
-    // Without a readable log the script cannot tell what is installed.
-    QFile::remove(file("logs/Update.Log"));
-    int shown = 0;
-    hooks->RunDownloadFinder = [&shown](TFormDialogDownloadFinder &dialog) {
-        ++shown;
-        emit dialog.LabelLink1()->linkActivated(QStringLiteral("#"));
-        return dialog.result();
-    };
-    EXPECT_TRUE(hooks->CheckForUpdates(*form));
-    EXPECT_EQ(shown, 1);
+    // Without a readable log the script cannot tell what is installed and
+    // offers the same update again: that ends the offers as well.
+    const struct {
+        const char *what;
+        bool logThere;
+    } rows[] = {{"the log notes the update", true}, {"no log to note it in", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(programDir() + QStringLiteral("Update-Notes.txt"));
+        QFile log(file("logs/Update.Log"));
+        ASSERT_TRUE(
+            row.logThere ? log.open(QIODevice::WriteOnly | QIODevice::Truncate) : !log.exists() || log.remove());
+        log.close();
+        int shown = 0;
+        hooks->RunDownloadFinder = [&shown](TFormDialogDownloadFinder &dialog) {
+            ++shown;
+            emit dialog.LabelLink1()->linkActivated(QStringLiteral("#"));
+            return dialog.result();
+        };
+        EXPECT_TRUE(hooks->CheckForUpdates(*form));
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(QFileInfo::exists(programDir() + QStringLiteral("Update-Notes.txt")));
+        EXPECT_EQ(updateLog(), row.logThere ? QByteArray(kUpdate) + "\r\n" : QByteArray());
+    }
 }
 
 TEST_F(DownloadFinderWindow, ClosingTheOfferCancelsTheStart)
