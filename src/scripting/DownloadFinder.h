@@ -116,6 +116,9 @@ public:
     // Runs the script when it can; false when it cannot or the run failed.
     bool Search();
     bool HasResult() const { return !Link1.isEmpty(); }
+    // An installation ended since the last search began (a script may
+    // install at once, notification 12).
+    bool InstallationOver() const { return m_finished; }
     // Installs from the link; returns when the installation is over or was
     // declined (the dialog then stays).
     void Install(const QString &link);

@@ -250,6 +250,25 @@ TEST_F(DownloadFinderTest, MarkedEntriesAreHandedToTheUpdatesProgramAsArguments)
     EXPECT_EQ(Read(log), "");
 }
 
+TEST_F(DownloadFinderTest, NotificationTwelveInstallsAtOnceAndEndsTheScript)
+{
+    const auto service = StartService(true);
+    const QString zip = service->BaseUrl() + QStringLiteral("/update/demo-update.zip");
+    DownloadFinder finder(Place(LocalSource(Notifying(
+        QStringLiteral("Tell(1, 'Now'); Tell(2, '%1'); Tell(6, 'J'); Tell(7, '{Temp}now');\n"
+                       "Tell(8, '{Zip}Update-Notes.txt -> {App}Now.txt'); Tell(12, ''); Writeln('still running');")
+            .arg(zip)))));
+    bool asked = false;
+    finder.View.Confirm = [&asked](const QString &) { return asked = true; };
+    finder.DownloadName = QStringLiteral("UPDATECHECK");
+    finder.Search();
+    EXPECT_TRUE(finder.InstallationOver());
+    EXPECT_TRUE(finder.Automatic);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(QFileInfo::exists(Path("app") + QStringLiteral("/Now.txt")));
+    EXPECT_FALSE(finder.Log.join('\n').contains(QStringLiteral("still running")));
+}
+
 TEST_F(DownloadFinderTest, AScriptThatLoopsForEverIsStoppedAtItsTimeLimit)
 {
     DownloadFinder finder(Place(LocalSource(Notifying(QStringLiteral("while True do R := R + 1;"))), 300));

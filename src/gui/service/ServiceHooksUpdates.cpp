@@ -38,6 +38,9 @@ void TServiceHooks::InstallEncoder(TFormStart &form)
     TFormDialogDownloadFinder finder(&form);
     finder.DownloadName() = QStringLiteral("Lame");
     finder.Search();
+    // A script that installed at once has done it already.
+    if (finder.Finder().InstallationOver())
+        return;
     finder.Automatic() = true;
     finder.Install(finder.Finder().Link1);
 }
