@@ -96,7 +96,7 @@ public:
     bool Unzip = false;
     UpdateCopyList CopyList;
     UpdateCommand RunCommand;
-    QString RunCommandText; // as the script sent it, expanded
+    QString RunCommandText; // as the script sent it, macros unexpanded
     bool OpenInBrowser = false;
     bool TerminateApp = false;
     bool ShowLinkText = true;
