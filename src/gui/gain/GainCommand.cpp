@@ -186,8 +186,10 @@ void RunReplayGain(TStringPlayList &view, bool album)
                 cancel = true;
         });
         poll.start(CancelPollMs);
+        // Started by the thread itself, so what the work needs was handed
+        // over with the thread's start, not through an event queue.
+        QObject::connect(&thread, &QThread::started, worker, [worker, files, album] { worker->Run(files, album); });
         thread.start();
-        QMetaObject::invokeMethod(worker, [worker, files, album] { worker->Run(files, album); });
         loop.exec();
         thread.quit();
         thread.wait();
