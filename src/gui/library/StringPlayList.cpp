@@ -1050,11 +1050,12 @@ void TStringPlayList::RunCutter()
     if (!m_playlist->Current() || !HasSettings())
         return;
     if (!Settings().CutterExists()) {
-        // No program to download it from here: the member installs one
-        // with the system's package manager, and it is looked for again.
         if (!MsgConfirm(LanguageText("MSG_NoMP3Cut")))
             return;
-        MsgInfo(LanguageText("MSG_InstallMP3Cut"));
+        if (InstallCutterCommand)
+            InstallCutterCommand(*this);
+        else
+            MsgInfo(LanguageText("MSG_InstallMP3Cut"));
         Settings().Reprobe();
         ApplySets();
         if (!Settings().CutterExists())

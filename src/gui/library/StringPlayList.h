@@ -153,6 +153,9 @@ public:
     // back, and beyond them measuring it and writing ReplayGain figures.
     static constexpr int GainNormalise = 0, GainReset = 3, GainAnalyse = 4, GainReplayTrack = 5, GainReplayAlbum = 6;
     std::function<void(TStringPlayList &, bool selectedOnly)> ExportCommand;
+    // Gets the missing cutter for the member (the download finder); without
+    // it the member is told to install one with the system's package manager.
+    std::function<void(TStringPlayList &)> InstallCutterCommand;
 
     // Events for the owner.
     std::function<void(TStringPlayList *)> OnListChange;

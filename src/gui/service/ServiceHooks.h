@@ -55,6 +55,7 @@ public:
     // declines or none is left) and install the encoder.
     bool CheckForUpdates(TFormStart &form) override;
     void InstallEncoder(TFormStart &form) override;
+    void InstallCutter(TFormStart &form) override;
 
     void ShowSignInFailurePage();
 

@@ -45,4 +45,13 @@ void TServiceHooks::InstallEncoder(TFormStart &form)
     finder.Install(finder.Finder().Link1);
 }
 
+// Opened for the member to see what the service offers and to choose; the
+// view looks for the cutter again afterwards.
+void TServiceHooks::InstallCutter(TFormStart &form)
+{
+    TFormDialogDownloadFinder finder(&form);
+    finder.DownloadName() = QStringLiteral("MP3Cut");
+    RunDownloadFinder ? RunDownloadFinder(finder) : finder.exec();
+}
+
 } // namespace wc

@@ -359,6 +359,10 @@ void TFormStart::DockLibraryPages()
             };
         });
     };
+    view->InstallCutterCommand = [this](TStringPlayList &) {
+        TimerPause pause(*this);
+        m_hooks->InstallCutter(*this);
+    };
     view->NormaliseCommand = [this](TStringPlayList &songs, int mode) {
         TimerPause pause(*this);
         GainFromView(songs, mode);

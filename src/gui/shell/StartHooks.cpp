@@ -3,6 +3,7 @@
 #include "catcher/NullServiceLink.h"
 #include "config/GlobalSettings.h"
 #include "config/ZephraSettings.h"
+#include "gui/base/QSMsg.h"
 #include "gui/browser/BrowserView.h"
 #include "gui/export/FormDialogDevice.h"
 #include "gui/settings/FormDialogLame.h"
@@ -35,6 +36,8 @@ bool TStartHooks::AskInstallEncoder(TFormStart &form)
     TFormDialogLame question(&form);
     return (RunDialog ? RunDialog(question) : question.exec()) == QDialog::Accepted;
 }
+
+void TStartHooks::InstallCutter(TFormStart &) { MsgInfo(Settings().Text(QStringLiteral("MSG_InstallMP3Cut"))); }
 
 void TStartHooks::ShowSettingsDialog(TFormStart &form)
 {

@@ -55,6 +55,9 @@ public:
     // user cancelled an offered update.
     virtual bool CheckForUpdates(TFormStart &) { return true; }
     virtual void InstallEncoder(TFormStart &) { }
+    // The cutter the playlist view asks for; by default the member is told
+    // to install one with the system's package manager.
+    virtual void InstallCutter(TFormStart &form);
     // The sound-card notice of the first start; closes itself.
     virtual void ShowDeviceDialog(TFormStart &form);
     // The encoder question; true when the member lets it be installed.

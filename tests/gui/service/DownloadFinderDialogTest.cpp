@@ -122,6 +122,21 @@ TEST_F(DownloadFinderWindow, TheEncoderIsInstalledIntoTheProgramFolder)
     EXPECT_TRUE(QFileInfo(programDir() + QStringLiteral("lame")).isExecutable());
 }
 
+// The playlist view's missing cutter: the finder opens for the member with
+// what the service's script offers for it.
+TEST_F(DownloadFinderWindow, TheCutterIsOfferedByTheServicesScript)
+{
+    QString offered;
+    hooks->RunDownloadFinder = [&offered](TFormDialogDownloadFinder &dialog) {
+        dialog.show();
+        if (WaitUntil([&dialog] { return dialog.HasResult(); }, 15000))
+            offered = dialog.LabelName()->text();
+        return int(QDialog::Rejected);
+    };
+    hooks->InstallCutter(*form);
+    EXPECT_EQ(offered, QStringLiteral("MP3 cutter"));
+}
+
 TEST_F(DownloadFinderWindow, AScriptIsStoppedAfterTheTimeLimitTheSettingsName)
 {
     EXPECT_EQ(Settings().ScriptTimeLimit(), 1);

@@ -104,6 +104,10 @@ public:
         calls << QStringLiteral("settings(timer %1)").arg(form.Timer().isActive() ? "on" : "off");
     }
     void ShowDeviceDialog(TFormStart &) override { calls << "device"; }
+    void InstallCutter(TFormStart &form) override
+    {
+        calls << QStringLiteral("cutter(timer %1)").arg(form.Timer().isActive() ? "on" : "off");
+    }
     IRecordPlaylist *CreateRecordPlaylist() override { return playlist = new FakePlaylist; }
 
     std::shared_ptr<wc::test::FakeServiceLink::State> link;
@@ -370,6 +374,19 @@ TEST_F(FormStartTest, ThePlaylistViewExportsThroughTheHubWithTheTimerOff)
     view.ExportCommand(view, false); // the action waits for songs in the list
     EXPECT_TRUE(opened);
     EXPECT_FALSE(timerOn);
+    EXPECT_TRUE(form->Timer().isActive());
+}
+
+// A missing cutter is got through the main window's hooks (the download
+// finder), with the clock off.
+TEST_F(FormStartTest, ThePlaylistViewGetsAMissingCutterThroughTheHooks)
+{
+    wc::TStringPlayList &view = *form->findChild<wc::TFormPlaylist *>()->PlayListCtrl();
+    ASSERT_TRUE(view.InstallCutterCommand);
+    form->Timer().start();
+    hooks->calls.clear();
+    view.InstallCutterCommand(view);
+    EXPECT_EQ(hooks->calls, QStringList {"cutter(timer off)"});
     EXPECT_TRUE(form->Timer().isActive());
 }
 
