@@ -7,6 +7,7 @@
 #include "gui/gain/ReplayGainWorker.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
+#include "platform/QueuedCalls.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -163,23 +164,43 @@ void RunReplayGain(TStringPlayList &view, bool album)
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
         QEventLoop loop;
-        QObject::connect(worker, &ReplayGainWorker::songStarted, &loop, [&](int index, int count) {
-            const TPlayListType *entry = list.EntryAt(lines.value(index, -1));
-            wait.Progress().OnText({QStringLiteral("TXT_ReplayGainInfo"), QStringLiteral("TXT_SongCount")},
-                {entry ? entry->Title : files.value(index), index + 1, count});
-            wait.Progress().OnGauge(index, count);
-        });
-        QObject::connect(worker, &ReplayGainWorker::songDone, &loop, [&](int index, const ReplayGainFigures &figures) {
-            const TPlayListType *entry = list.EntryAt(lines.value(index, -1));
-            if (figures.written)
-                written.append(lines.value(index));
-            else
-                failed.append((entry ? entry->Title : figures.file) + QStringLiteral(": ") + figures.error);
-        });
-        QObject::connect(worker, &ReplayGainWorker::finished, &loop, [&](bool cancelled) {
-            wasCancelled = cancelled;
-            loop.quit();
-        });
+        // The worker's news run here through calls built on its thread and
+        // handed over where the race checker sees it (a queued signal's
+        // copies of the figures would cross Qt's queue unseen).
+        QueuedCalls calls(&loop);
+        const QueuedCalls::Poster post = calls.MakePoster();
+        QObject::connect(
+            worker, &ReplayGainWorker::songStarted, worker,
+            [&, post](int index, int count) {
+                post([&, index, count] {
+                    const TPlayListType *entry = list.EntryAt(lines.value(index, -1));
+                    wait.Progress().OnText({QStringLiteral("TXT_ReplayGainInfo"), QStringLiteral("TXT_SongCount")},
+                        {entry ? entry->Title : files.value(index), index + 1, count});
+                    wait.Progress().OnGauge(index, count);
+                });
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            worker, &ReplayGainWorker::songDone, worker,
+            [&, post](int index, const ReplayGainFigures &figures) {
+                post([&, index, figures] {
+                    const TPlayListType *entry = list.EntryAt(lines.value(index, -1));
+                    if (figures.written)
+                        written.append(lines.value(index));
+                    else
+                        failed.append((entry ? entry->Title : figures.file) + QStringLiteral(": ") + figures.error);
+                });
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            worker, &ReplayGainWorker::finished, worker,
+            [&, post](bool cancelled) {
+                post([&, cancelled] {
+                    wasCancelled = cancelled;
+                    loop.quit();
+                });
+            },
+            Qt::DirectConnection);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (wait.Cancelled())
