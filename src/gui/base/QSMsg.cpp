@@ -258,6 +258,7 @@ bool TMessageWnd::Show(QWidget *owner, const QString &text)
     slot.owner = owner;
     slot.label->setText(text);
     Reset();
+    emit textShown(text);
 
     if (owner) {
         if (m_top == 0 || OwnerIsModal(owner))
@@ -328,6 +329,7 @@ void TMessageWnd::SetText(const QString &text)
     window->raise();
     m_slots[size_t(m_top)].label->setText(text);
     window->repaint();
+    emit textShown(text);
     QCoreApplication::processEvents();
 }
 

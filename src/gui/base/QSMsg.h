@@ -96,6 +96,10 @@ public:
     // and stores the answer in Cancelled.
     void AskCancel();
 
+signals:
+    // A message line the member was shown, however briefly it stood.
+    void textShown(const QString &text);
+
 private:
     struct Slot {
         QPointer<QDialog> window;

@@ -29,10 +29,14 @@ protected:
                 const int position = MessageWnd().GetPosition(-1);
                 if (gauge.isEmpty() || gauge.last() != position)
                     gauge << position;
-                if (!texts.contains(MessageWnd().GetText()))
-                    texts << MessageWnd().GetText();
             });
             timer.start(2);
+            // Texts as they are shown: a short step's text may stand for less
+            // than a tick of the timer on a busy machine.
+            QObject::connect(&MessageWnd(), &TMessageWnd::textShown, &timer, [this](const QString &text) {
+                if (!texts.contains(text))
+                    texts << text;
+            });
         }
         QTimer timer;
         QList<int> gauge;
