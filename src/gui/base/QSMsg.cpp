@@ -312,6 +312,7 @@ void TMessageWnd::SetPosition(int value)
         return;
     window->raise();
     m_slots[size_t(m_top)].gauge->setValue(value);
+    emit positionShown(value);
     QCoreApplication::processEvents();
 }
 

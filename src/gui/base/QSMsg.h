@@ -99,6 +99,8 @@ public:
 signals:
     // A message line the member was shown, however briefly it stood.
     void textShown(const QString &text);
+    // A gauge position the member was shown.
+    void positionShown(int value);
 
 private:
     struct Slot {

@@ -23,20 +23,25 @@ protected:
     struct Watch {
         Watch()
         {
+            // The timer sees a new window's gauge start again; the signals
+            // see every text and position as it is shown, however briefly it
+            // stands on a busy machine.
             QObject::connect(&timer, &QTimer::timeout, [this] {
-                if (MessageWnd().Depth() == 0)
-                    return;
-                const int position = MessageWnd().GetPosition(-1);
-                if (gauge.isEmpty() || gauge.last() != position)
-                    gauge << position;
+                if (MessageWnd().Depth() > 0)
+                    AddPosition(MessageWnd().GetPosition(-1));
             });
             timer.start(2);
-            // Texts as they are shown: a short step's text may stand for less
-            // than a tick of the timer on a busy machine.
+            QObject::connect(
+                &MessageWnd(), &TMessageWnd::positionShown, &timer, [this](int value) { AddPosition(value); });
             QObject::connect(&MessageWnd(), &TMessageWnd::textShown, &timer, [this](const QString &text) {
                 if (!texts.contains(text))
                     texts << text;
             });
+        }
+        void AddPosition(int position)
+        {
+            if (gauge.isEmpty() || gauge.last() != position)
+                gauge << position;
         }
         QTimer timer;
         QList<int> gauge;
