@@ -50,11 +50,21 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   seconds=$1; shift
   demo_dir=$1; shift
   "$@" & app=$!
-  # The login dialog is the window titled exactly "Wavecatchery.FM"; its
-  # password field has the focus, so Enter confirms it.
-  if xdotool search --sync --onlyvisible --name "^Wavecatchery\.FM$" windowfocus --sync key Return 2>/dev/null; then
-    echo "Login dialog confirmed."
-  fi
+  # The login dialog is the tall window titled exactly "Wavecatchery.FM"
+  # (the wait windows at start share its title, but are small); its password
+  # field has the focus, so Enter confirms it.
+  for _ in $(seq 90); do
+    login=""
+    for window in $(xdotool search --onlyvisible --name "^Wavecatchery\.FM$" 2>/dev/null); do
+      height=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | sed -n "s/^HEIGHT=//p")
+      [ "${height:-0}" -gt 300 ] && login=$window
+    done
+    if [ -n "$login" ] && xdotool windowfocus --sync "$login" key Return 2>/dev/null; then
+      echo "Login dialog confirmed."
+      break
+    fi
+    sleep 1
+  done
   confirmed=$(date +%s)
   recorded=""
   for _ in $(seq "$seconds"); do
