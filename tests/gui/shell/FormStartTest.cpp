@@ -479,6 +479,10 @@ TEST(SingleInstanceProgram, SecondStartEndsAtOnceWithExitCodeZero)
     wc::test::TempDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("WAVECATCHERY_PROGRAM_DIR", dir.path());
+    // One instance per user: a window program another test (or another run
+    // of the tests) has started would take this one's start. Its own
+    // temporary folder gives it its own instance lock.
+    env.insert("TMPDIR", dir.path());
     env.insert("WC_PLAIN_BROWSER", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess first;
@@ -519,6 +523,10 @@ TEST(WindowProgram, FilesLeftoversAtTheStartAndEndsOnSigterm)
     const QString partial = dir.file("Abba - Waterloo (partial).MP3");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("WAVECATCHERY_PROGRAM_DIR", dir.path());
+    // One instance per user: a window program another test (or another run
+    // of the tests) has started would take this one's start. Its own
+    // temporary folder gives it its own instance lock.
+    env.insert("TMPDIR", dir.path());
     env.insert("WC_PLAIN_BROWSER", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess window;
