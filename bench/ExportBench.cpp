@@ -15,6 +15,8 @@
 #include "export/SyncPlan.h"
 #include "library/PlayList.h"
 
+#include "RandomSongFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,35 +33,6 @@ using namespace wc;
 
 namespace {
 
-QStringList WriteLibrary(const QString &folder, qint64 totalBytes)
-{
-    QDir().mkpath(folder);
-    QStringList paths;
-    QRandomGenerator generator(11);
-    QByteArray frame(417, '\0');
-    frame[0] = char(0xFF);
-    frame[1] = char(0xFB);
-    frame[2] = char(0x90);
-    for (qint64 written = 0, i = 0; written < totalBytes; ++i) {
-        const qint64 size = (4 + i % 3) * 1024 * 1024;
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qint64 at = 0; at + 417 <= size; at += 417) {
-            std::memcpy(bytes.data() + at, frame.constData(), 4);
-            for (int k = 4; k < 417; k += 4) {
-                const quint32 value = generator.generate();
-                std::memcpy(bytes.data() + at + k, &value, qMin(4, 417 - k));
-            }
-        }
-        const QString path = QStringLiteral("%1/Artist %2 - Title %2.mp3").arg(folder).arg(i);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        paths << path;
-        written += size;
-    }
-    return paths;
-}
-
 double Best(const std::function<double()> &run, int times)
 {
     double best = 1e100;
@@ -71,7 +44,7 @@ double Best(const std::function<double()> &run, int times)
 void CopyThroughput(qint64 megabytes)
 {
     QTemporaryDir dir;
-    const QStringList paths = WriteLibrary(dir.filePath("library"), megabytes * 1024 * 1024);
+    const QStringList paths = bench::WriteRandomSongs(dir.filePath("library"), megabytes * 1024 * 1024);
     TPlayList list;
     list.AllowDuplicatePaths = list.AllowDuplicateTitles = true;
     qint64 bytes = 0;

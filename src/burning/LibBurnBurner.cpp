@@ -89,11 +89,14 @@ burn::burn_source *NewTrackSource(const std::shared_ptr<CdAudioTrack> &track)
     return source;
 }
 
+// What the drive is fed from while a track is made: 4 MB, about 24 s of CD
+// audio.
+constexpr int BufferBytes = 4 * 1024 * 1024;
+
 // A ring buffer between a source and the drive, filled on a thread of its
-// own: 4 MB, about 24 s of CD audio.
+// own.
 burn::burn_source *Buffered(burn::burn_source *source, int chunkBytes)
 {
-    constexpr int BufferBytes = 4 * 1024 * 1024;
     burn::burn_source *fifo = burn::burn_fifo_source_new(source, chunkBytes, BufferBytes / chunkBytes, 0);
     burn::burn_source_free(source); // the ring buffer holds its own reference
     return fifo;
@@ -256,6 +259,7 @@ bool LibBurnBurner::Library::BuildData(const BurnJob &job, burn::burn_session *s
     iso_write_opts_set_iso_level(isoOpts, 3);
     // The volume label as the member wrote it, not cut down to capitals.
     iso_write_opts_set_relaxed_vol_atts(isoOpts, 1);
+    iso_write_opts_set_fifo_size(isoOpts, BufferBytes / 2048);
     // A session added to an appendable disc starts where the disc's free
     // part starts, and its addresses must count from there.
     int lba = 0;
@@ -271,14 +275,16 @@ bool LibBurnBurner::Library::BuildData(const BurnJob &job, burn::burn_session *s
     // libisofs declares the same struct outside libburn's namespace.
     auto *source = reinterpret_cast<burn::burn_source *>(isoSource);
     trackSectors.push_back(qint64(source->get_size(source) / 2048));
-    burn::burn_source *fifo = Buffered(source, 2048);
+    // The file system's own ring buffer, filled by its writer thread, is the
+    // track's buffer: a second ring buffer of libburn's in front of it took
+    // its sectors one by one and waited by sleeping, which made an image
+    // file take eight times as long as the bytes take to copy.
     burn::burn_track *track = burn::burn_track_create();
     burn::burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-    const bool ok = fifo && burn::burn_track_set_source(track, fifo) == burn::BURN_SOURCE_OK
+    const bool ok = burn::burn_track_set_source(track, source) == burn::BURN_SOURCE_OK
         && burn::burn_session_add_track(session, track, BURN_POS_END) > 0;
     burn::burn_track_free(track);
-    if (fifo)
-        burn::burn_source_free(fifo);
+    burn::burn_source_free(source);
     return ok || Fail(QStringLiteral("cannot set up the data track"));
 }
 
