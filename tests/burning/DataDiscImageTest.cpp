@@ -104,7 +104,7 @@ TEST_F(DataDiscImage, TheImageHoldsEverySongByteForByteUnderItsName)
     QStringList sorted = expected;
     sorted.sort();
     EXPECT_EQ(names, sorted);
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < size_t(expected.size()); ++i) {
         const QByteArray read = test::TempDir::read(out + "/" + expected[qsizetype(i)]);
         EXPECT_EQ(read.size(), contents[i].size()) << expected[qsizetype(i)].toStdString();
         EXPECT_TRUE(read == contents[i]) << expected[qsizetype(i)].toStdString();
