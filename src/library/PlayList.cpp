@@ -292,16 +292,18 @@ bool TPlayList::IsDuplicate(
     const bool titleHit = !AllowDuplicateTitles && m_titleKeys.contains(qHash(titleKey));
     if (!pathHit && !titleHit)
         return false;
-    const QString &path = pathKey;
+    const size_t pathDigest = qHash(pathKey);
     const QString upperTitle = upperKey(title);
     const QString upperArtist = upperKey(artist);
-    // A hit: find the first matching entry, which stays selected.
+    // A hit: find the first matching entry, which stays selected. The
+    // cheap comparisons go first, so that a list of many songs by one
+    // artist or in one folder makes no upper-case copy of every entry.
     for (int i = 0; i < Count(); ++i) {
         Select(i);
         const TPlayListType &entry = *Current();
-        if (!AllowDuplicatePaths && pathHit && upperKey(entry.Path + entry.FileName) == path)
+        if (pathHit && entry.PathDigest == pathDigest && upperKey(entry.Path + entry.FileName) == pathKey)
             return true;
-        if (!AllowDuplicateTitles && upperKey(entry.Title) == upperTitle && entry.Artist == upperArtist)
+        if (!AllowDuplicateTitles && entry.Artist == upperArtist && upperKey(entry.Title) == upperTitle)
             return true;
     }
     return false;
