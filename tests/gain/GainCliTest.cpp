@@ -1,10 +1,10 @@
 // `wavecatchery-cli gain` run as a program on songs FFmpeg made.
 
 #include "gain/GainSongs.h"
+#include "support/CliRun.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,14 @@ using wc::test::TempDir;
 
 namespace {
 
-struct GainRun {
-    int code = -1;
-    QList<QJsonObject> lines;
-    QString out;
-    QString err;
+struct GainRun : wc::test::CliRun {
+    QList<QJsonObject> lines; // one per song
 };
 
 GainRun Cli(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("WAVECATCHERY_PROGRAM_DIR", qEnvironmentVariable("WC_DATA_DIR"));
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("WC_CLI"), QStringList {"gain"} + arguments);
-    process.waitForFinished(120000);
-    GainRun run {process.exitCode(), {}, QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-    for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts))
-        run.lines.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    GainRun run {wc::test::RunCli(QStringList {"gain"} + arguments, wc::test::WithProgramDir())};
+    run.lines = run.Lines();
     return run;
 }
 

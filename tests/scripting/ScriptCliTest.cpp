@@ -2,37 +2,23 @@
 // table of language features, one of the string functions (all in one
 // script), one of failures, and the page operations against a local server.
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
+using wc::test::CliRun;
+using wc::test::RunCli;
 using wc::test::TempDir;
 using wc::test::TestHttpServer;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun Cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("WC_CLI"), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
-
 CliRun RunScript(const QString &text, const QStringList &extra = {})
 {
     TempDir dir;
-    return Cli(QStringList {"script", dir.write("test.pas", text.toUtf8())} + extra);
+    return RunCli(QStringList {"script", dir.write("test.pas", text.toUtf8())} + extra);
 }
 
 // What a successful run prints around the script's own lines.
@@ -302,7 +288,7 @@ TEST(ScriptCli, CommandLine)
         {{"script", script, "--time-limit", "0"}, 0, false},
     };
     for (const auto &c : cases) {
-        const CliRun run = Cli(c.args);
+        const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_EQ(run.out.startsWith("usage: wavecatchery-cli script"), c.usageOnStdout)
             << c.args.join(' ').toStdString();

@@ -1,5 +1,6 @@
 #include "config/PathHelpers.h"
 #include "recorder/engine/EngineTestKit.h"
+#include "support/CliRun.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
 #include "support/TestRadioServer.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -18,23 +18,12 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using wc::test::CliRun;
 
 CliRun cli(const QStringList &arguments, const QString &programDir = QString())
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!programDir.isEmpty())
-        env.insert("WAVECATCHERY_PROGRAM_DIR", programDir);
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("WC_CLI"), arguments);
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
+    return wc::test::RunCli(
+        arguments, programDir.isEmpty() ? QProcessEnvironment() : wc::test::WithProgramDir(programDir), 20000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // folder and a folder standing in for a player, all made here.
 
 #include "library/Mp3Fixture.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 #include <QJsonArray>
@@ -15,25 +16,16 @@ using wc::test::TempDir;
 
 namespace {
 
-struct ExportRun {
-    int code = -1;
-    QJsonObject json;
-    QString out;
-    QString err;
+struct ExportRun : wc::test::CliRun {
+    QJsonObject json; // the summary
 };
 
-ExportRun Cli(const QStringList &arguments, const QProcessEnvironment &extra = {})
+ExportRun Cli(const QStringList &arguments, QProcessEnvironment extra = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(extra);
-    env.insert("WAVECATCHERY_PROGRAM_DIR", qEnvironmentVariable("WC_DATA_DIR"));
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("WC_CLI"), arguments);
-    process.waitForFinished(30000);
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    return {process.exitCode(), QJsonDocument::fromJson(out.toUtf8()).object(), out,
-        QString::fromUtf8(process.readAllStandardError())};
+    extra.insert(wc::test::WithProgramDir());
+    ExportRun run {wc::test::RunCli(arguments, extra, 30000)};
+    run.json = run.Object();
+    return run;
 }
 
 // A list "Party.M3U" of n songs of `minutes` each.

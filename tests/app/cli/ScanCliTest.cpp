@@ -3,11 +3,11 @@
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
 #include "support/Signals.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -17,20 +17,9 @@ using wc::test::TempDir;
 
 namespace {
 
-struct ScanRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using ScanRun = wc::test::CliRun;
 
-ScanRun Scan(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("WC_CLI"), QStringList {"scan"} + arguments);
-    process.waitForFinished(20000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
+ScanRun Scan(const QStringList &arguments) { return wc::test::RunCli(QStringList {"scan"} + arguments, {}, 20000); }
 
 QStringList Lines(const QString &text) { return text.split('\n', Qt::SkipEmptyParts); }
 
