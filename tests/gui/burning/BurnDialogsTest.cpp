@@ -14,6 +14,7 @@
 #include <QCheckBox>
 
 using namespace wc;
+using wc::test::CancelWhen;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 using namespace wc;
+using wc::test::CancelWhen;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "burning/FakeBurner.h"
 #include "export/ExportFixture.h"
 #include "gui/base/AppFixture.h"
+#include "gui/base/CancelWhen.h"
 #include "gui/base/QSMsg.h"
 #include "gui/burning/FormDialogBurn_Global.h"
 #include "library/PlayList.h"
@@ -79,30 +80,6 @@ protected:
             lines << box->itemText(i);
         return lines;
     }
-    // Presses the wait window's cancel button (the question answered yes)
-    // once pressWhen() holds; runs in any event loop, the dialog's waits
-    // among them, until the object goes.
-    class CancelWhen {
-    public:
-        explicit CancelWhen(std::function<bool()> pressWhen)
-        {
-            QObject::connect(&m_timer, &QTimer::timeout, [this, pressWhen] {
-                QDialog *wait = MessageWnd().TopWindow();
-                auto *cancel = wait ? wait->findChild<QPushButton *>(QStringLiteral("ButtonCancel")) : nullptr;
-                if (cancel && cancel->isVisible() && !m_pressed && pressWhen()) {
-                    m_pressed = true;
-                    cancel->click();
-                }
-            });
-            m_timer.start(5);
-        }
-        bool Pressed() const { return m_pressed; }
-
-    private:
-        QTimer m_timer;
-        bool m_pressed = false;
-    };
-
     std::shared_ptr<FakeBurnerLog> log = std::make_shared<FakeBurnerLog>();
     std::function<void(FakeBurner &)> configure;
     TPlayList songs;

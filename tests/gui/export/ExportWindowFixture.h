@@ -2,6 +2,7 @@
 
 #include "export/ExportFixture.h"
 #include "gui/base/AppFixture.h"
+#include "gui/base/CancelWhen.h"
 #include "gui/base/QSMsg.h"
 #include "library/PlayList.h"
 #include "support/Wait.h"
@@ -31,30 +32,6 @@ protected:
     {
         return Settings().FormatText(QString::fromLatin1(key), arguments...);
     }
-
-    // Presses the wait window's cancel button (the question is answered
-    // yes) once pressWhen() holds while a long step runs; stops with the
-    // object.
-    class CancelWhen {
-    public:
-        explicit CancelWhen(std::function<bool()> pressWhen)
-        {
-            QObject::connect(&m_timer, &QTimer::timeout, [this, pressWhen] {
-                QDialog *wait = MessageWnd().TopWindow();
-                auto *cancel = wait ? wait->findChild<QPushButton *>(QStringLiteral("ButtonCancel")) : nullptr;
-                if (cancel && !m_pressed && pressWhen()) {
-                    m_pressed = true;
-                    cancel->click();
-                }
-            });
-            m_timer.start(0);
-        }
-        bool Pressed() const { return m_pressed; }
-
-    private:
-        QTimer m_timer;
-        bool m_pressed = false;
-    };
 };
 
 } // namespace wc::test

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 using namespace wc;
+using wc::test::CancelWhen;
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(ExportCopyTest, CancelBetweenSongsLeavesOnlyWholeCopies)
     TFormDialogExportCopy dialog;
     Open(dialog, target, "List");
     dialog.CheckBoxCreatePlaylist()->setChecked(true);
-    CancelWhen cancel([&] { return FilesBelow(target).size() >= 2; });
+    CancelWhen cancel([&] { return FilesBelow(target).size() >= 2; }, 0);
     dialog.ActionOK()->trigger();
     ASSERT_TRUE(cancel.Pressed());
     EXPECT_TRUE(dialog.Result().cancelled);

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 
 using namespace wc;
+using wc::test::CancelWhen;
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(ExportSyncTest, CancelDuringTheSyncLeavesAConsistentPlayer)
     dialog.SetLibraryList(party, "Party");
     ASSERT_TRUE(dialog.SetDevice(Device()));
     dialog.ReadDevice(false);
-    CancelWhen cancel([&] { return FilesBelow(Device() + "/Party").size() >= 2; });
+    CancelWhen cancel([&] { return FilesBelow(Device() + "/Party").size() >= 2; }, 0);
     dialog.Synchronize();
     ASSERT_TRUE(cancel.Pressed());
     EXPECT_TRUE(dialog.LastResult().cancelled);
