@@ -1,4 +1,4 @@
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #include "gui/base/LanguageTexts.h"
 #include "gui/base/QSMsg.h"
 #include "gui/export/ExportWaitWindow.h"
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 #include "library/PlayList.h"
 #include "metadata/Normalise.h"
 

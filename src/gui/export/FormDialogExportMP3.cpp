@@ -8,7 +8,7 @@
 #include "gui/export/FormDialogExportItunes.h"
 #include "gui/export/FormDialogExportSync.h"
 #include "gui/export/FormDialogSelectUSB.h"
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
 #include "metadata/Normalise.h"

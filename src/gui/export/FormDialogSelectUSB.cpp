@@ -2,7 +2,7 @@
 
 #include "export/RemovableDriveModel.h"
 #include "gui/base/LanguageTexts.h"
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "config/SystemHelpers.h"
 #include "gui/base/AppArt.h"
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

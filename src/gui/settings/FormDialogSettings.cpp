@@ -2,7 +2,7 @@
 
 #include "config/ZephraSettings.h"
 #include "gui/base/LanguageTexts.h"
-#include "gui/export/Mnemonics.h"
+#include "gui/base/Mnemonics.h"
 #include "platform/AutostartEntry.h"
 
 #include <QAbstractButton>
