@@ -228,6 +228,31 @@ private:
 };
 
 // MP3 of a station song exactly as the service makes it.
+// The authors and titles of a radio list's entries in order, read as XML;
+// the reader's complaint and where, or empty when the list is well-formed.
+struct RadioListTexts {
+    QStringList authors;
+    QStringList titles;
+    QString error;
+};
+
+RadioListTexts ReadRadioList(const QByteArray &body)
+{
+    RadioListTexts read;
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"AUTHOR")
+            read.authors.append(xml.readElementText());
+        else if (xml.name() == u"TITLE")
+            read.titles.append(xml.readElementText());
+    }
+    if (xml.hasError())
+        read.error = QStringLiteral("%1 at %2").arg(xml.errorString()).arg(xml.characterOffset());
+    return read;
+}
+
 QByteArray SongMp3(const QString &artist, const QString &title, double seconds)
 {
     return EncodeMp3(SynthesizeSong(artist, title, seconds), QStringLiteral("lame"));
@@ -382,20 +407,10 @@ TEST_F(DemoServiceTest, RadioListNeedsASessionAndListsTheOpenWishes)
         << reply.body.constData();
 
     // Well-formed, and the texts come back as they were.
-    QXmlStreamReader xml(reply.body);
-    QStringList authors;
-    QStringList titles;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"AUTHOR")
-            authors.append(xml.readElementText());
-        else if (xml.name() == u"TITLE")
-            titles.append(xml.readElementText());
-    }
-    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
-    EXPECT_EQ(authors.value(3), QStringLiteral("Tom & Jerry"));
-    EXPECT_EQ(titles.value(3), QStringLiteral("50% <Off> %1 'n' \"more\""));
+    const RadioListTexts read = ReadRadioList(reply.body);
+    EXPECT_TRUE(read.error.isEmpty()) << qPrintable(read.error);
+    EXPECT_EQ(read.authors.value(3), QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(read.titles.value(3), QStringLiteral("50% <Off> %1 'n' \"more\""));
 
     for (int id = 1; id <= odd; ++id)
         service.RemoveWish(id);
@@ -427,24 +442,13 @@ TEST(DemoServiceRadioList, StaysWellFormedXmlWhateverCharactersAWishHolds)
         wishes.append({++id, {c.text, "by " + c.text}, false});
 
     const QByteArray body = wc::demo::pages::RadioList("http://127.0.0.1:1", wishes, wc::demo::RadioListMode::Normal);
-    QXmlStreamReader xml(body);
-    QStringList authors;
-    QStringList titles;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"AUTHOR")
-            authors.append(xml.readElementText());
-        else if (xml.name() == u"TITLE")
-            titles.append(xml.readElementText());
-    }
-    ASSERT_FALSE(xml.hasError()) << qPrintable(xml.errorString()) << " at " << xml.characterOffset() << "\n"
-                                 << body.toHex(' ').constData();
-    ASSERT_EQ(authors.size(), qsizetype(std::size(cases)));
-    ASSERT_EQ(titles.size(), qsizetype(std::size(cases)));
+    const RadioListTexts read = ReadRadioList(body);
+    ASSERT_TRUE(read.error.isEmpty()) << qPrintable(read.error) << "\n" << body.toHex(' ').constData();
+    ASSERT_EQ(read.authors.size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(read.titles.size(), qsizetype(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(authors[qsizetype(i)], cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
-        EXPECT_EQ(titles[qsizetype(i)], "by " + cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
+        EXPECT_EQ(read.authors[qsizetype(i)], cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
+        EXPECT_EQ(read.titles[qsizetype(i)], "by " + cases[i].read) << cases[i].text.toUtf8().toHex(' ').constData();
     }
 }
 
