@@ -65,7 +65,9 @@ struct SyncResult {
 // copy appears on the player only whole (FileCopier), and the list file is
 // replaced in one step and written again after each pass, so a sync cut
 // short at any moment leaves songs that are old or new and a list file
-// naming only songs the player holds.
+// naming only songs the player holds. The leftovers of copies cut short by
+// a killed program (hidden temporary files, untouched for ten minutes) are
+// removed from the folders a sync copies into.
 //
 // User-interface thread; every long call blocks, reporting through its
 // ExportProgress between songs.

@@ -4,7 +4,10 @@
 #include "export/FatFileName.h"
 #include "export/FileCopier.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -22,6 +25,24 @@ enum class Stage {
 QString StoredFolderOf(const QString &stored) { return stored.section(QLatin1Char('\\'), 0, -2); }
 
 QString StoredNameOf(const QString &stored) { return stored.section(QLatin1Char('\\'), -1); }
+
+// A copy under way writes its temporary file all the time; one left alone
+// for this long belongs to a copy that was killed (or a player unplugged).
+constexpr qint64 StaleCopySeconds = 10 * 60;
+
+// Removes what copies cut short by a killed program left in a folder of the
+// player: hidden temporary files of ours that nothing has written to for a
+// while. They are never songs and would only take room for ever.
+void RemoveStaleCopies(const DeviceRoot &root, const QString &folder)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (FileCopier::IsTemporaryName(entry.fileName())
+            && entry.lastModified().toUTC().secsTo(now) >= StaleCopySeconds)
+            root.RemoveFile(entry.filePath());
+    }
+}
 
 } // namespace
 
@@ -101,6 +122,7 @@ bool DeviceSync::CopyPass(QList<SyncPlanRecord> &plan, SyncResult &result, const
     const int maximum = int(plan.size()) + 1;
     int position = 0;
     int n = 1;
+    QSet<QString> tidied;
     for (SyncPlanRecord &record : plan) {
         progress.Gauge(++position, maximum);
         if (progress.IsCancelled())
@@ -114,6 +136,10 @@ bool DeviceSync::CopyPass(QList<SyncPlanRecord> &plan, SyncResult &result, const
         if (target.isEmpty() || !m_root.MakeFolders(folder)) {
             ++result.refused;
             continue;
+        }
+        if (!tidied.contains(folder)) {
+            tidied.insert(folder);
+            RemoveStaleCopies(m_root, folder);
         }
         if (DiskFree() + m_slack <= record.FileSize) {
             ++result.noRoom;

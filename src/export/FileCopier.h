@@ -30,7 +30,8 @@ public:
     }
 
     // Names this class gives its temporary files (".wc-copy-….tmp"), so a
-    // scan of the folder can pass over a leftover of a killed copy.
+    // scan of the folder can pass over a leftover of a killed copy, and a
+    // later copy into the folder can remove it.
     static bool IsTemporaryName(const QString &fileName);
 };
 

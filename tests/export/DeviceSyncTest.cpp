@@ -2,6 +2,7 @@
 
 #include "export/ExportFixture.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,29 @@ TEST_F(DeviceSyncTest, LibrarySongsGoIntoTheirListsFolderAndTheListFileNamesThem
     EXPECT_EQ(again.Lists().Name(0), In("Party *[<root>]*"));
     EXPECT_EQ(again.DeviceName(), "Anna");
     EXPECT_EQ(again.LastSync(), "01.06.2024 09:30");
+}
+
+// A copy killed on an earlier day left its hidden temporary file; one
+// written a moment ago may be another program's copy under way.
+TEST_F(DeviceSyncTest, LeftoversOfKilledCopiesGoFromTheFoldersItCopiesInto)
+{
+    OnDevice("Party/.wc-copy-00000000000000aa.tmp");
+    OnDevice("Party/.wc-copy-00000000000000bb.tmp");
+    OnDevice("Party/.notes.tmp");
+    OnDevice("Rock/.wc-copy-00000000000000cc.tmp");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *name :
+        {"Party/.wc-copy-00000000000000aa.tmp", "Party/.notes.tmp", "Rock/.wc-copy-00000000000000cc.tmp"}) {
+        QFile file(Device() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    m_sync.SetLibraryList("Party", {Song("X - Y")});
+    Open();
+    EXPECT_EQ(m_sync.Synchronize().copied, 1);
+    EXPECT_FALSE(QFile::exists(Device() + "/Party/.wc-copy-00000000000000aa.tmp"));
+    EXPECT_TRUE(QFile::exists(Device() + "/Party/.wc-copy-00000000000000bb.tmp")) << "written to a moment ago";
+    EXPECT_TRUE(QFile::exists(Device() + "/Party/.notes.tmp")) << "not ours";
+    EXPECT_TRUE(QFile::exists(Device() + "/Rock/.wc-copy-00000000000000cc.tmp")) << "nothing was copied there";
 }
 
 TEST_F(DeviceSyncTest, NumbersCountTheCopiesAndNamesAreFatSafe)
