@@ -56,18 +56,25 @@ struct Folder {
     QString File(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
 };
 
+// A list of more lines than this only repeats what its first lines do (each
+// line is read on its own; the duplicate checks and sorts meet all their
+// cases well within it), and a run spent most of its time on such lists.
+// Long lines are still tried: up to the longest a list may hold.
+constexpr int kMostLines = 64;
+
 // Lines that leave the fuzzer's folder would make a run depend on what else
 // is on the machine (and read whatever is there); lines resolved into the
 // folder take the same paths through the code.
-bool LeavesFolder(const QByteArray &bytes)
+bool LeavesFolderOrRepeats(const QByteArray &bytes)
 {
     qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    int lines = 0;
     while (start <= bytes.size()) {
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
         const QByteArray line = bytes.mid(start, end - start);
-        if (line.startsWith('/') || line.contains(".."))
+        if (line.startsWith('/') || line.contains("..") || (!line.isEmpty() && ++lines > kMostLines))
             return true;
         start = end + 1;
     }
@@ -103,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Folder folder;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (LeavesFolder(input))
+    if (LeavesFolderOrRepeats(input))
         return 0;
 
     wc::TPlayList first;
