@@ -1,6 +1,7 @@
 #include "gain/SongWorkCopy.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -24,9 +25,28 @@ bool SongWorkCopy::IsWorkCopyName(const QString &fileName)
     return pattern.match(fileName).hasMatch();
 }
 
+void SongWorkCopy::RemoveStaleCopies() const
+{
+    // A copy being changed is written by its tool all the while; one left
+    // alone this long is what a killed program left of this song.
+    constexpr qint64 StaleSeconds = 10 * 60;
+    const QFileInfo song(m_song);
+    const QString prefix = QLatin1Char('.') + song.completeBaseName() + QStringLiteral(".gain-");
+    const QString suffix = song.suffix().isEmpty() ? QString() : QLatin1Char('.') + song.suffix();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = song.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(prefix) && name.endsWith(suffix) && name.size() == prefix.size() + 6 + suffix.size()
+            && IsWorkCopyName(name) && entry.lastModified().toUTC().secsTo(now) >= StaleSeconds)
+            QFile::remove(entry.filePath());
+    }
+}
+
 bool SongWorkCopy::Make(QString &error)
 {
     Discard();
+    RemoveStaleCopies();
     if (!CopyBytes(error)) {
         Discard();
         return false;

@@ -10,7 +10,8 @@ namespace wc {
 // permissions and modification time, so at every moment the song's name
 // holds either the old file or the completely changed one: a tool that is
 // cancelled, killed or fails, and a program that dies, never leave a
-// half-changed song (at most a hidden copy, which IsWorkCopyName tells).
+// half-changed song (at most a hidden copy, which IsWorkCopyName tells and
+// the next change of the song removes).
 // An uncommitted copy is removed when the object goes. Blocks on the file
 // system; any thread, one object per thread.
 class SongWorkCopy {
@@ -33,6 +34,9 @@ public:
 
 private:
     bool CopyBytes(QString &error);
+    // The copies of this song a killed program left (untouched for ten
+    // minutes) go before a new one is made.
+    void RemoveStaleCopies() const;
 
     QString m_song;
     QString m_copy;

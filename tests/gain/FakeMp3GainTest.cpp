@@ -10,6 +10,7 @@
 #include "library/TagEdit.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,4 +215,29 @@ TEST(FakeMp3Gain, AMissingToolFailsEverySongAndChangesNothing)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
     lib.ExpectUntouched(0, "no tool");
+}
+
+// A program killed while a tool changed a song left its hidden copy; the
+// next change of that song clears it away, but not a copy just written
+// (another run under way) nor the copies of other songs.
+TEST(SongWorkCopy, ACopyAKilledRunLeftGoesWithTheNextChangeOfItsSong)
+{
+    TempDir dir;
+    const QString song = dir.write("Artist - Song.MP3", "song");
+    const QString stale = dir.write(".Artist - Song.gain-abc123.MP3", "old copy");
+    const QString fresh = dir.write(".Artist - Song.gain-def456.MP3", "copy under way");
+    const QString other = dir.write(".Artist - Song 2.gain-aaaaaa.MP3", "another song's copy");
+    for (const QString &path : {stale, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)
+            && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    wc::SongWorkCopy copy(song);
+    QString error;
+    ASSERT_TRUE(copy.Make(error)) << error.toStdString();
+    copy.Discard();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(TempDir::read(song), "song");
 }
