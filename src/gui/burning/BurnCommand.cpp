@@ -7,7 +7,7 @@
 
 namespace wc {
 
-int BurnPlaylist(
+bool BurnPlaylist(
     QWidget *owner, TPlayList &songs, const QString &listName, bool dataDisc, const TBurningSDK::BurnerFactory &factory)
 {
     std::unique_ptr<TFormDialogBurn_Global> dialog;
@@ -17,7 +17,8 @@ int BurnPlaylist(
         dialog = std::make_unique<TFormDialogBurn_Audio>(owner, factory);
     dialog->SetSongList(&songs);
     dialog->SetListName(listName);
-    return dialog->exec();
+    dialog->exec();
+    return dialog->DiscsWritten() > 0;
 }
 
 } // namespace wc

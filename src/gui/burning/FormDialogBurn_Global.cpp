@@ -441,6 +441,8 @@ void TFormDialogBurn_Global::Burn()
     if (shown)
         wait.Hide();
     m_burnDone = m_lastBurn.discs > 0;
+    if (!settings.simulate)
+        m_discsWritten += m_lastBurn.discs;
     // The disc is not what was read any more: it is read again when the
     // member chooses the writer or a disc comes.
     if (m_burnDone && !settings.simulate) {

@@ -74,6 +74,8 @@ public:
     bool BurnAllowed() const { return m_burnAllowed; }
     qint64 FreeBytes() const { return m_freeBytes; }
     bool BurnDone() const { return m_burnDone; }
+    // Discs written for real (not simulated) while the dialog was open.
+    int DiscsWritten() const { return m_discsWritten; }
     const BurnResult &LastBurn() const { return m_lastBurn; }
     TPlayList *SongList() const { return m_songs; }
 
@@ -137,6 +139,7 @@ private:
     bool m_burnAllowed = false;
     qint64 m_freeBytes = 0;
     bool m_burnDone = false;
+    int m_discsWritten = 0;
     BurnResult m_lastBurn;
     bool m_reading = false;
     bool m_changed = false;

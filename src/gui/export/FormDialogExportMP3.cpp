@@ -2,13 +2,13 @@
 
 #include "export/MusicServerHandOver.h"
 #include "gui/base/LanguageTexts.h"
+#include "gui/base/Mnemonics.h"
 #include "gui/base/QSMsg.h"
 #include "gui/export/ExportWaitWindow.h"
 #include "gui/export/FormDialogExportCopy.h"
 #include "gui/export/FormDialogExportItunes.h"
 #include "gui/export/FormDialogExportSync.h"
 #include "gui/export/FormDialogSelectUSB.h"
-#include "gui/base/Mnemonics.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
 #include "metadata/Normalise.h"
@@ -227,7 +227,7 @@ void TFormDialogExportMP3::Burn(bool dataDisc)
         return;
     const bool shown = isVisible();
     hide();
-    BurnCommand(*this, dataDisc);
+    m_exported = BurnCommand(*this, dataDisc) || m_exported;
     if (shown)
         show();
 }

@@ -58,9 +58,9 @@ public:
     // Whether the music server answers; asked when the hub is first shown.
     std::function<bool()> MusicServerAnswers;
     // Opens the burning windows with the hub's songs and name (dataDisc:
-    // MP3 files on a CD or DVD, else an audio CD); the disc exits are
-    // offered only once it is set.
-    std::function<void(TFormDialogExportMP3 &, bool dataDisc)> BurnCommand;
+    // MP3 files on a CD or DVD, else an audio CD) and tells whether a disc
+    // was written; the disc exits are offered only once it is set.
+    std::function<bool(TFormDialogExportMP3 &, bool dataDisc)> BurnCommand;
 
     TStringPlayList *StringPlayList() const { return m_view; }
     QLineEdit *EditPlaylistname() const { return m_name; }

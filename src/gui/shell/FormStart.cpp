@@ -355,7 +355,7 @@ void TFormStart::DockLibraryPages()
         TimerPause pause(*this);
         ExportFromView(songs, selectedOnly, [](TFormDialogExportMP3 &hub) {
             hub.BurnCommand = [](TFormDialogExportMP3 &from, bool dataDisc) {
-                BurnPlaylist(&from, *from.Playlist(), from.ListName(), dataDisc);
+                return BurnPlaylist(&from, *from.Playlist(), from.ListName(), dataDisc);
             };
         });
     };

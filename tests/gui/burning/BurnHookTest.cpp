@@ -1,5 +1,6 @@
 // The export hub's disc exits: once the burn command is set they are
-// offered, and each opens its burn dialog with the hub's songs and name.
+// offered, and each opens its burn dialog with the hub's songs and name; a
+// disc written counts as an export, a simulated one does not.
 #include "gui/burning/BurnWindowFixture.h"
 
 #include "gui/burning/BurnCommand.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 
 using namespace wc;
 
@@ -26,20 +28,24 @@ TEST_F(BurnHook, TheHubsDiscExitsOpenTheBurnDialogsWithItsSongsAndName)
     hub.show();
     EXPECT_FALSE(hub.Action("ActionAudioCD")->isVisible());
     hub.BurnCommand = [this](TFormDialogExportMP3 &from, bool dataDisc) {
-        BurnPlaylist(&from, *from.Playlist(), from.ListName(), dataDisc, Factory());
+        return BurnPlaylist(&from, *from.Playlist(), from.ListName(), dataDisc, Factory());
     };
     hub.UpdateExits();
     ASSERT_TRUE(hub.Action("ActionAudioCD")->isVisible());
     ASSERT_TRUE(hub.Action("ActionDVD")->isVisible());
 
+    enum class Then { Close, Simulate, Write };
     struct Case {
         const char *action;
         const char *caption;
         bool data;
+        Then then;
+        bool exported; // the hub closes with OK
     };
     const Case cases[] = {
-        {"ActionAudioCD", "Write to audio CD [Summer]", false},
-        {"ActionDVD", "Write to data CD/DVD [Summer]", true},
+        {"ActionAudioCD", "Write to audio CD [Summer]", false, Then::Close, false},
+        {"ActionDVD", "Write to data CD/DVD [Summer]", true, Then::Simulate, false},
+        {"ActionDVD", "Write to data CD/DVD [Summer]", true, Then::Write, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
@@ -55,12 +61,20 @@ TEST_F(BurnHook, TheHubsDiscExitsOpenTheBurnDialogsWithItsSongsAndName)
             EXPECT_EQ(dialog->LabelTitleCount()->text(), "3");
             EXPECT_EQ(qobject_cast<TFormDialogBurn_Data *>(dialog) != nullptr, c.data);
             EXPECT_FALSE(hub.isVisible()) << "the hub steps aside";
+            if (c.then != Then::Close) {
+                dialog->CheckBoxSimulate()->setChecked(c.then == Then::Simulate);
+                dialog->ButtonOk()->click();
+                EXPECT_EQ(dialog->LastBurn().discs, 1);
+            }
             dialog->reject();
         });
         look.start(5);
         hub.Action(c.action)->trigger();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(hub.isVisible());
+        hub.reject();
+        EXPECT_EQ(hub.result(), c.exported ? QDialog::Accepted : QDialog::Rejected);
+        hub.show();
     }
 }
 

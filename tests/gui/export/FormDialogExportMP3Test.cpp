@@ -59,7 +59,7 @@ TEST_F(ExportHubTest, TakesTheSongsAndNameAndOffersTheExitsThatCanBeTaken)
     EXPECT_FALSE(hub.Button("ButtoniTunes")->isVisible()) << "no music server answers";
     EXPECT_FALSE(hub.Button("ButtonAudioCD")->isVisible()) << "no burning windows yet";
     EXPECT_FALSE(hub.Button("ButtonDataCD")->isVisible());
-    hub.BurnCommand = [](TFormDialogExportMP3 &, bool) {};
+    hub.BurnCommand = [](TFormDialogExportMP3 &, bool) { return false; };
     hub.UpdateExits();
     EXPECT_TRUE(hub.Button("ButtonAudioCD")->isVisible());
     EXPECT_TRUE(hub.Button("ButtonDataCD")->isVisible());
