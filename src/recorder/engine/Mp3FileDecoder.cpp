@@ -14,6 +14,22 @@ namespace {
 // Bytes to try before calling a file "not audio": enough to get past a
 // large tag or junk before the first frame.
 constexpr qint64 kPrimeByteLimit = 1 << 20;
+
+// Whether a file's first bytes name a format of its own that is not MPEG
+// audio. Such a file is not searched for frames: a megabyte of AAC or FLAC
+// holds false frame syncs enough, which libmpg123 would try one by one (and
+// note on stderr) before giving up; FFmpeg reads it.
+bool HeadNamesAnotherFormat(const QByteArray &head)
+{
+    static const QByteArray kMagics[] = {
+        "fLaC", "OggS", "RIFF", "FORM", "MThd", "wvpk", "MAC ", QByteArray("\x30\x26\xB2\x75", 4), // ASF, WMA
+    };
+    for (const QByteArray &magic : kMagics) {
+        if (head.startsWith(magic))
+            return true;
+    }
+    return head.mid(4, 4) == "ftyp"; // MP4, M4A
+}
 } // namespace
 
 std::unique_ptr<Mp3FileDecoder> Mp3FileDecoder::Open(const QString &path, int sampleRate, int channels)
@@ -29,6 +45,10 @@ std::unique_ptr<Mp3FileDecoder> Mp3FileDecoder::Open(const QString &path, int sa
     decoder->m_file.setFileName(path);
     if (!info.isFile() || !decoder->m_file.open(QIODevice::ReadOnly)) {
         SetLastError(EngineError::FileOpen, QStringLiteral("cannot read %1").arg(path));
+        return nullptr;
+    }
+    if (HeadNamesAnotherFormat(decoder->m_file.peek(12))) {
+        SetLastError(EngineError::Format, QStringLiteral("%1 is not MPEG audio").arg(path));
         return nullptr;
     }
     decoder->m_bytes = decoder->m_file.size();

@@ -20,7 +20,8 @@ class Mp3StreamReader;
 class Mp3FileDecoder final : public IDecoder {
 public:
     // Null with LastError: FileOpen (missing, unreadable, not a regular
-    // file), Format (no MP3 audio in its first megabyte), Codec.
+    // file), Format (no MP3 audio in its first megabyte, or the head of
+    // another format: FLAC, Ogg, RIFF, AIFF, MP4, ASF and the like), Codec.
     static std::unique_ptr<Mp3FileDecoder> Open(const QString &path, int sampleRate, int channels);
     ~Mp3FileDecoder() override;
 

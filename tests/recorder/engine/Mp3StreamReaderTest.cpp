@@ -1,7 +1,11 @@
 #include "recorder/engine/Mp3StreamReader.h"
 
+#include "recorder/engine/EngineError.h"
+#include "recorder/engine/Mp3FileDecoder.h"
+
 #include "EngineTestKit.h"
 #include "support/Signals.h"
+#include "support/TempDir.h"
 
 #include <QFile>
 
@@ -171,4 +175,25 @@ TEST(Mp3StreamReader, TellsWhatIsNotMp3AndWhyReadingStopped)
     ReadAll(reader, 2, &last);
     EXPECT_EQ(last, -1);
     EXPECT_EQ(LastError(), EngineError::Network);
+}
+
+// A file whose head names another format is that format's, even where MP3
+// frames follow (as an MP3 inside a WAV file, or a misnamed file): it is
+// left to FFmpeg without a search through it.
+TEST(Mp3FileDecoder, LeavesFilesWhoseHeadNamesAnotherFormat)
+{
+    wc::test::TempDir dir;
+    const QByteArray frames = Mp3(Sine(440, 1.0, 44100, 2, 0.5), 44100, 2, 128);
+    ASSERT_NE(wc::engine::Mp3FileDecoder::Open(dir.write("plain.mp3", frames), 44100, 2), nullptr);
+    const QByteArray heads[] = {"fLaC", "OggS", "RIFF\x10\0\0\0WAVE",
+        QByteArray("\0\0\0\x20"
+                   "ftypM4A ",
+            12),
+        QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)};
+    for (const QByteArray &head : heads) {
+        wc::engine::ClearLastError();
+        EXPECT_EQ(wc::engine::Mp3FileDecoder::Open(dir.write("song.mp3", head + frames), 44100, 2), nullptr)
+            << head.toHex().constData();
+        EXPECT_EQ(wc::engine::LastError(), wc::engine::EngineError::Format) << head.toHex().constData();
+    }
 }
