@@ -111,8 +111,9 @@ TEST(Mp3StreamReader, DecodesStationsOfEveryRateAndChannelCount)
         EXPECT_NEAR(reader.PositionSeconds(), double(pcm.size()) / c.outChannels / c.outRate, 1e-6);
         EXPECT_NEAR(
             DominantFrequency(Frames(pcm, c.outChannels, 0.5, 1.0, c.outRate), c.outChannels, c.outRate), 440, 4.4);
-        if (c.rate != 48000 && !ffmpegBefore)
+        if (c.rate != 48000 && !ffmpegBefore) {
             EXPECT_FALSE(FfmpegIsLoaded()) << "a station at the output rate loaded FFmpeg";
+        }
     }
 }
 
