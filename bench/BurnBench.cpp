@@ -81,11 +81,15 @@ double XorrisoImage(const QString &folder, const QString &image)
     QFile::remove(image);
     QElapsedTimer timer;
     timer.start();
-    const int rc = QProcess::execute(QStringLiteral("xorriso"),
+    QProcess xorriso;
+    xorriso.setStandardOutputFile(QProcess::nullDevice());
+    xorriso.setStandardErrorFile(QProcess::nullDevice());
+    xorriso.start(QStringLiteral("xorriso"),
         {"-abort_on", "FAILURE", "-outdev", "stdio:" + image, "-volid", "Bench", "-joliet", "on", "-compliance",
             "iso_9660_level=3", "-map", folder, "/"});
+    const bool ended = xorriso.waitForFinished(-1);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    return rc == 0 ? seconds : -1;
+    return ended && xorriso.exitStatus() == QProcess::NormalExit && xorriso.exitCode() == 0 ? seconds : -1;
 }
 
 void DataImageRate(qint64 megabytes)
