@@ -173,8 +173,7 @@ double DecodeSpeed(const QString &song)
             return 0;
         }
         int n = 0;
-        while ((n = track.Read(sector.data(), int(sector.size()))) > 0) {
-        }
+        while ((n = track.Read(sector.data(), int(sector.size()))) > 0) { }
         const double cpu = ThreadCpuSeconds() - started;
         if (n < 0)
             return 0;
@@ -190,11 +189,10 @@ void DecodeRate()
     const QString raw = QStringLiteral("-f s16le -ar 44100 -ac 2 -i -");
     const QString mp3 = dir.filePath(QStringLiteral("song.mp3"));
     const QString aac = dir.filePath(QStringLiteral("song.m4a"));
-    if (!Encode(QStringLiteral("lame"), {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--little-endian", "-b",
-                                            "192", "-", mp3},
-            pcm)
-        || !Encode(QStringLiteral("ffmpeg"), raw.split(' ') + QStringList {"-v", "error", "-c:a", "aac", "-b:a", "192k", aac},
-            pcm)) {
+    if (!Encode(QStringLiteral("lame"),
+            {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--little-endian", "-b", "192", "-", mp3}, pcm)
+        || !Encode(QStringLiteral("ffmpeg"),
+            raw.split(' ') + QStringList {"-v", "error", "-c:a", "aac", "-b:a", "192k", aac}, pcm)) {
         std::printf("decoding: lame or ffmpeg failed\n");
         return;
     }

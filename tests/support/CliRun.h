@@ -34,8 +34,8 @@ struct CliRun {
 inline QProcessEnvironment WithProgramDir(const QString &folder = QString())
 {
     QProcessEnvironment env;
-    env.insert(QStringLiteral("WAVECATCHERY_PROGRAM_DIR"),
-        folder.isEmpty() ? qEnvironmentVariable("WC_DATA_DIR") : folder);
+    env.insert(
+        QStringLiteral("WAVECATCHERY_PROGRAM_DIR"), folder.isEmpty() ? qEnvironmentVariable("WC_DATA_DIR") : folder);
     return env;
 }
 

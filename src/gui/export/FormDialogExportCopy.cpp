@@ -3,9 +3,9 @@
 #include "config/ZephraSettings.h"
 #include "export/ExportDialogSettings.h"
 #include "gui/base/LanguageTexts.h"
+#include "gui/base/Mnemonics.h"
 #include "gui/base/QSMsg.h"
 #include "gui/export/ExportWaitWindow.h"
-#include "gui/base/Mnemonics.h"
 #include "library/PlayList.h"
 #include "metadata/Normalise.h"
 

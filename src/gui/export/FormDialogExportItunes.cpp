@@ -1,9 +1,9 @@
 #include "gui/export/FormDialogExportItunes.h"
 
 #include "gui/base/LanguageTexts.h"
+#include "gui/base/Mnemonics.h"
 #include "gui/base/QSMsg.h"
 #include "gui/export/ExportWaitWindow.h"
-#include "gui/base/Mnemonics.h"
 #include "library/PlayList.h"
 #include "metadata/Normalise.h"
 

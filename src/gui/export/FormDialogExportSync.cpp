@@ -3,9 +3,9 @@
 #include "config/SystemHelpers.h"
 #include "export/SyncPlaylistModel.h"
 #include "gui/base/LanguageTexts.h"
+#include "gui/base/Mnemonics.h"
 #include "gui/base/QSMsg.h"
 #include "gui/export/ExportWaitWindow.h"
-#include "gui/base/Mnemonics.h"
 #include "gui/library/StringPlayList.h"
 #include "library/PlayList.h"
 

@@ -2,8 +2,8 @@
 
 #include "metadata/ID3v1.h"
 #include "metadata/ID3v2.h"
-#include "support/Signals.h"
 #include "support/CliRun.h"
+#include "support/Signals.h"
 #include "support/TempDir.h"
 
 #include <QJsonDocument>
