@@ -13,7 +13,7 @@ namespace wc::test {
 
 // What one run of the built command-line program gave.
 struct CliRun {
-    int code = -1; // the exit code; -1 when it did not end in time
+    int code = -1; // the exit code; -1 when it crashed or did not end in time
     QString out;   // stdout, read as UTF-8
     QString err;
 
