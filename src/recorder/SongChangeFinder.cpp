@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <memory>
 #include <numbers>
 
@@ -36,6 +37,12 @@ constexpr double kPitchWeight = 1;
 constexpr double kBlockSeconds = 0.5;
 // The exact moment is placed by comparing this much on each side.
 constexpr double kRefineSeconds = 1.5;
+// Half-second boundaries next to the peak that come this near its novelty
+// cannot be told from it: a crossfade, or a block straddling the change,
+// spreads one change over two or three boundaries, and which of them comes
+// out highest is chance. The exact moment is looked for around all of them,
+// not around the highest alone.
+constexpr double kNearPeakShare = 0.9;
 // A sharp break in the sound this far before the placed moment, standing
 // this far above the usual change from one tenth of a second to the next,
 // is where the new song really began (see EarlierBreak).
@@ -166,15 +173,18 @@ double Novelty(const std::vector<Measures> &blocks, size_t t, size_t before, siz
 }
 
 // Places a change found between half seconds to the frame: where the
-// stretches on either side of it differ most.
-double Refined(const FrameSums &sums, double coarse)
+// stretches on either side of it differ most, within half a second of the
+// block boundaries [first, last] (seconds) that the coarse novelty could
+// not tell apart.
+double Refined(const FrameSums &sums, double first, double last)
 {
     const size_t span = size_t(kRefineSeconds / kHopSeconds);
-    const size_t centre = size_t(std::lround(coarse / kHopSeconds));
+    const size_t firstFrame = size_t(std::lround(first / kHopSeconds));
+    const size_t lastFrame = size_t(std::lround(last / kHopSeconds));
     const size_t reach = size_t(kBlockSeconds / kHopSeconds);
     double best = -1;
-    size_t bestFrame = centre;
-    for (size_t f = centre > reach ? centre - reach : 0; f <= centre + reach; ++f) {
+    size_t bestFrame = firstFrame;
+    for (size_t f = firstFrame > reach ? firstFrame - reach : 0; f <= lastFrame + reach; ++f) {
         if (f < span / 2 || f + span / 2 > sums.Frames())
             continue;
         const size_t from = f > span ? f - span : 0;
@@ -288,8 +298,13 @@ std::optional<SongChangeFinder::Change> SongChangeFinder::BestChange(
     for (const auto &n : novelty)
         values.push_back(std::abs(n.second));
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    auto first = peak, last = peak;
+    while (first != novelty.begin() && std::prev(first)->second >= kNearPeakShare * peak->second)
+        --first;
+    while (std::next(last) != novelty.end() && std::next(last)->second >= kNearPeakShare * peak->second)
+        ++last;
     Change change;
-    change.at = EarlierBreak(sums, Refined(sums, peak->first));
+    change.at = EarlierBreak(sums, Refined(sums, first->first, last->first));
     change.novelty = peak->second;
     change.typical = values[values.size() / 2];
     return change;

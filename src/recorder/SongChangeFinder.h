@@ -17,11 +17,12 @@ namespace wc {
 // themselves on each side: the chords and beats of one song differ among
 // themselves too, a new song differs from all of them. The best moment is
 // then placed to a frame (23 ms) by comparing the second and a half on each
-// side of it, or at a sharp break in the sound just before, where a song
-// swells in. A change counts only when it stands clearly above the rest of
-// the window; otherwise the caller falls back to its padding. No learned
-// model; plain arithmetic. Any thread; the file readers block while they
-// decode a few seconds of the file.
+// side of it, around it and any neighbouring half second nearly as novel (a
+// crossfade spreads a change over several), or at a sharp break in the
+// sound just before, where a song swells in. A change counts only when it
+// stands clearly above the rest of the window; otherwise the caller falls
+// back to its padding. No learned model; plain arithmetic. Any thread; the
+// file readers block while they decode a few seconds of the file.
 class SongChangeFinder {
 public:
     static constexpr int SampleRate = 22050;

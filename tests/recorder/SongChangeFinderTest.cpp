@@ -277,6 +277,31 @@ TEST(SongChangeFinder, FindsBothEndsOfSongsOnRenderedMusic)
     EXPECT_GE(startsFound, cases * 3 / 5);
 }
 
+// The flute and harp fading over half a second into the strings, announced
+// 3 s early and on time: three half-second boundaries around the fade come
+// out within a twentieth of each other, the highest of them a block after
+// it. The change is placed among all of them, at the fade: the end keeps no
+// more of the strings than the margin, with 0.3 s to spare for the frames.
+TEST(SongChangeFinder, PlacesAChangeSpreadOverSeveralBlocks)
+{
+    ASSERT_TRUE(wc::test::CanRenderMidi()) << "needs fluidsynth and fluid-soundfont-gm";
+    const auto &styles = wc::test::MidiStyles();
+    const size_t flute = styles.size() - 1;
+    const auto prev = wc::test::RenderedPiece(styles[flute - 1], 30, kRate);
+    const auto wish = wc::test::RenderedPiece(styles[flute], 32, kRate);
+    const auto next = wc::test::RenderedPiece(styles[0], 30, kRate);
+    ASSERT_FALSE(prev.empty() || wish.empty() || next.empty());
+    constexpr double fade = 0.5, start = 20, end = start + 32 - fade / 2;
+    auto audio = wc::test::Crossfaded(prev, wish, start, fade, kRate);
+    audio = wc::test::Crossfaded(audio, next, end, fade, kRate);
+    for (const double offset : {-3.0, 0.0}) {
+        const auto [head, tail] = CutRecording(audio, start, end, offset);
+        ASSERT_TRUE(tail.byChange) << offset << ": " << tail.how;
+        EXPECT_LE(tail.neighbour, SongBoundaries::ChangeMarginSeconds + 0.3) << offset << ": " << tail.how;
+        EXPECT_LE(tail.lost, 0.3) << offset << ": " << tail.how;
+    }
+}
+
 // Within one rendered piece nothing clear enough to cut inside a song.
 TEST(SongChangeFinder, NoCutInsideARenderedSong)
 {
