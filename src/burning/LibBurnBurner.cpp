@@ -128,6 +128,9 @@ struct LibBurnBurner::Library {
 
     burn::burn_drive *Handle() const { return infos ? infos[0].drive : nullptr; }
     bool Grab(const QString &wanted);
+    // Starts the prepared job on the drive; false with error when libburn
+    // will not.
+    bool Write();
     void Release(bool eject);
     void FillDrive();
     void FreeJob();
@@ -140,6 +143,29 @@ struct LibBurnBurner::Library {
         return false;
     }
 };
+
+bool LibBurnBurner::Library::Write()
+{
+    // libburn refuses to write while the thread of the last burn on the
+    // drive still ends (after a cancel it frees its sources for a while
+    // after the drive reads idle again), and says so only by a message,
+    // leaving the drive idle and the last burn's "wrote well": taken for a
+    // burn, that refusal would be a disc reported written with nothing on
+    // it. A refused write is tried again while the last one ends.
+    constexpr int RetryMs = 100;
+    constexpr int Tries = 50;
+    QString refusal;
+    for (int i = 0; i < Tries; ++i) {
+        if (i > 0)
+            QThread::msleep(RetryMs);
+        burn::burn_disc_write(opts, disc);
+        refusal = TakeMessages();
+        if (refusal.isEmpty() || burn::burn_drive_get_status(Handle(), nullptr) != burn::BURN_DRIVE_IDLE)
+            return true;
+    }
+    error = QStringLiteral("the drive did not start writing: %1").arg(refusal);
+    return false;
+}
 
 bool LibBurnBurner::Library::Grab(const QString &wanted)
 {
@@ -537,10 +563,13 @@ bool LibBurnBurner::StartBurn(const BurnJob &job)
         return lib.Fail(QStringLiteral("the drive cannot write this: %1").arg(QString::fromLocal8Bit(reasons)));
     }
     lib.ejectAfter = job.eject;
+    if (!lib.Write()) {
+        lib.FreeJob();
+        return false;
+    }
     lib.last = {};
     lib.last.running = true;
     lib.burning = true;
-    burn::burn_disc_write(lib.opts, lib.disc);
     return true;
 }
 

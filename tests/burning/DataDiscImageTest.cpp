@@ -4,6 +4,9 @@
 #include "library/PlayList.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -112,6 +115,46 @@ TEST_F(DataDiscImage, TheImageHoldsEverySongByteForByteUnderItsName)
     // The Joliet tree names the songs for other systems.
     const QString joliet = RunTool("isoinfo", {"-J", "-j", "iso8859-1", "-f", "-i", image}, true);
     EXPECT_TRUE(joliet.contains("/Motörhead - Ace of Spades.mp3")) << joliet.toStdString();
+}
+
+// Cancelled while the image is written (once the burn has reported its
+// first progress): the burn stops without an error, and the next burn,
+// started at once, writes its disc whole; libburn refuses it while the
+// cancelled burn's thread still ends, which once passed for a disc written.
+TEST_F(DataDiscImage, ACancelledBurnStopsAndTheNextOneIsWhole)
+{
+    // Songs of 100 MB each, as holes: the file system reads them fast, but
+    // the image takes long enough to be stopped half-way.
+    for (int i = 1; i <= 3; ++i) {
+        QFile song(dir.file(QStringLiteral("big/Song %1.mp3").arg(i)));
+        QDir().mkpath(dir.file("big"));
+        ASSERT_TRUE(song.open(QIODevice::WriteOnly) && song.resize(100 * 1024 * 1024));
+        song.close();
+        list.AddFile(song.fileName());
+    }
+    ASSERT_TRUE(Select(dir.file("cancelled.iso")));
+    bool burning = false;
+    BurnProgress progress;
+    progress.OnText
+        = [&burning](const QString &key, const QVariantList &) { burning = burning || key == "MSG_StartBurn"; };
+    progress.OnGauge = [&](int percent) {
+        if (burning)
+            gauge.append(percent);
+    };
+    progress.Cancelled = [&] { return !gauge.isEmpty(); };
+    progress.OnError = [](int code, const QString &text) { ADD_FAILURE() << code << ": " << text.toStdString(); };
+    BurnSettings settings {BurnKind::Data};
+    const BurnResult cancelled = controller.Run(list, settings, progress);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.discs, 0);
+    EXPECT_LT(QFileInfo(dir.file("cancelled.iso")).size(), 300LL * 1024 * 1024);
+
+    list.Clear();
+    list.AddFile(dir.write("small/song.mp3", RandomBytes(50000, 3)));
+    gauge.clear();
+    const BurnResult next = Burn(dir.file("next.iso"), settings);
+    EXPECT_EQ(next.discs, 1) << next.errors.join("; ").toStdString();
+    EXPECT_TRUE(RunTool("isoinfo", {"-f", "-J", "-i", dir.file("next.iso")}).contains("/song.mp3"));
 }
 
 TEST_F(DataDiscImage, ASimulatedBurnWritesNoImage)
