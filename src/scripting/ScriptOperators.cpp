@@ -88,6 +88,9 @@ bool ScriptOperators::In(const ScriptValue &value, const ScriptValue &items)
     for (const ScriptValue &item : items.AsItems()) {
         if (item.Is(Kind::List)) { // a range lo..hi
             const auto &ends = item.AsItems();
+            // A set written inside a set ("[[]]", "[[1, 2, 3]]") is no range.
+            if (ends.size() != 2)
+                Mismatch(ScriptOp::In, value, item);
             if (Compare(value, ends.at(0), ScriptOp::Ge) >= 0 && Compare(value, ends.at(1), ScriptOp::Le) <= 0)
                 return true;
         } else if (Compare(value, item, ScriptOp::Eq) == 0) {

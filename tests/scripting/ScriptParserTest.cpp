@@ -56,6 +56,7 @@ TEST(ScriptParser, MessagesNameLineAndColumn)
         {"begin\n  with Script do ResetParser;\nend.",
             "[Error] line 2, column 3: 'with' is not supported: name the "
             "object"},
+        {"const c = 1 in [[]];\nbegin end.", "[Error] line 1, column 13: Type mismatch: Integer in bracket list"},
         {"var L: TStringList;\nbegin\n  L := TStringList.Make;\nend.",
             "[Error] line 3, column 8: scripts create objects of TStringList with TStringList.Create only"},
     };
