@@ -36,11 +36,7 @@ struct FakeSdk {
     explicit FakeSdk(std::function<void(FakeBurner &)> configure = {})
         : log(std::make_shared<FakeBurnerLog>())
         , sdk(nullptr, [this, configure] {
-            auto burner = std::make_unique<FakeBurner>(log);
-            burner->drives = {FakeDrive(QStringLiteral("/dev/sr0"))};
-            burner->medium = BlankCd();
-            burner->writeSpeeds = {7056, 5645, 4234, 1764};
-            burner->readSpeeds = {8467, 7056, 4234};
+            auto burner = CdWriter(log);
             if (configure)
                 configure(*burner);
             return burner;

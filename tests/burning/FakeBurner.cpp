@@ -106,6 +106,16 @@ BurnerDrive FakeDrive(const QString &address, std::initializer_list<BurnerCapabi
     return drive;
 }
 
+std::unique_ptr<FakeBurner> CdWriter(std::shared_ptr<FakeBurnerLog> log)
+{
+    auto burner = std::make_unique<FakeBurner>(std::move(log));
+    burner->drives = {FakeDrive(QStringLiteral("/dev/sr0"))};
+    burner->medium = BlankCd();
+    burner->writeSpeeds = {7056, 5645, 4234, 1764};
+    burner->readSpeeds = {8467, 7056, 4234};
+    return burner;
+}
+
 BurnerMedium BlankCd()
 {
     BurnerMedium medium;

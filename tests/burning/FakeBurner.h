@@ -67,5 +67,8 @@ private:
 BurnerDrive FakeDrive(const QString &address, std::initializer_list<BurnerCapability> without = {});
 // An empty CD-R of 700 MB.
 BurnerMedium BlankCd();
+// The burner most tests start from: one writer /dev/sr0 with every
+// capability, an empty CD-R in it, four write and three read speeds.
+std::unique_ptr<FakeBurner> CdWriter(std::shared_ptr<FakeBurnerLog> log);
 
 } // namespace wc::test
