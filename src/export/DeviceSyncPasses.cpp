@@ -3,9 +3,8 @@
 
 #include "export/FatFileName.h"
 #include "export/FileCopier.h"
+#include "platform/LeftoverFiles.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -26,22 +25,12 @@ QString StoredFolderOf(const QString &stored) { return stored.section(QLatin1Cha
 
 QString StoredNameOf(const QString &stored) { return stored.section(QLatin1Char('\\'), -1); }
 
-// A copy under way writes its temporary file all the time; one left alone
-// for this long belongs to a copy that was killed (or a player unplugged).
-constexpr qint64 StaleCopySeconds = 10 * 60;
-
 // Removes what copies cut short by a killed program left in a folder of the
-// player: hidden temporary files of ours that nothing has written to for a
-// while. They are never songs and would only take room for ever.
+// player: they are never songs and would only take room for ever.
 void RemoveStaleCopies(const DeviceRoot &root, const QString &folder)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (FileCopier::IsTemporaryName(entry.fileName())
-            && entry.lastModified().toUTC().secsTo(now) >= StaleCopySeconds)
-            root.RemoveFile(entry.filePath());
-    }
+    for (const QString &leftover : LeftoverFiles(folder, FileCopier::IsTemporaryName))
+        root.RemoveFile(leftover);
 }
 
 } // namespace

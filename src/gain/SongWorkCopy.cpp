@@ -1,7 +1,8 @@
 #include "gain/SongWorkCopy.h"
 
+#include "platform/LeftoverFiles.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,20 +28,15 @@ bool SongWorkCopy::IsWorkCopyName(const QString &fileName)
 
 void SongWorkCopy::RemoveStaleCopies() const
 {
-    // A copy being changed is written by its tool all the while; one left
-    // alone this long is what a killed program left of this song.
-    constexpr qint64 StaleSeconds = 10 * 60;
     const QFileInfo song(m_song);
     const QString prefix = QLatin1Char('.') + song.completeBaseName() + QStringLiteral(".gain-");
     const QString suffix = song.suffix().isEmpty() ? QString() : QLatin1Char('.') + song.suffix();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList entries = song.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (name.startsWith(prefix) && name.endsWith(suffix) && name.size() == prefix.size() + 6 + suffix.size()
-            && IsWorkCopyName(name) && entry.lastModified().toUTC().secsTo(now) >= StaleSeconds)
-            QFile::remove(entry.filePath());
-    }
+    const auto ofThisSong = [&](const QString &name) {
+        return name.startsWith(prefix) && name.endsWith(suffix) && name.size() == prefix.size() + 6 + suffix.size()
+            && IsWorkCopyName(name);
+    };
+    for (const QString &leftover : LeftoverFiles(song.absolutePath(), ofThisSong))
+        QFile::remove(leftover);
 }
 
 bool SongWorkCopy::Make(QString &error)
